@@ -1,0 +1,66 @@
+// The home screen's grid build (`configureCollectionView`) with its first
+// layout, on a library of 5,000 top-level scripts, as each return to the
+// home screen and each drop in rearrange mode runs it. The target is at
+// most 2 ms at the median.
+//
+// Only the tiles on screen may be made: a phone shows six lines of three,
+// and a build that makes more than that fails the benchmark.
+//
+// Each iteration also runs the rest of its main-loop turn, where the grid
+// the build replaced is released, so the figure is what a build costs the
+// screen turn after turn.
+
+#include "home/ViewController.h"
+#include "library/library_records.h"
+#include "library/store_keys.h"
+#include "sim/sim_device.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int library_size = 5000;
+
+cw::SimDeviceOptions large_library()
+{
+    cw::List titles, texts, library;
+    for (int i = 0; i < library_size; ++i) {
+        auto title = "Keynote rehearsal " + std::to_string(i);
+        titles.push_back(title);
+        texts.push_back("Good evening, and welcome.");
+        library.push_back(cw::make_script_record(title, title + "_1800000000.000000"));
+    }
+    cw::SimDeviceOptions options;
+    options.store[cw::keys::scriptTitlesArray] = std::move(titles);
+    options.store[cw::keys::scriptTextArray] = std::move(texts);
+    options.store[cw::keys::combinedDataSource] = std::move(library);
+    return options;
+}
+
+void BM_GridBuild(benchmark::State& state)
+{
+    cw::RunLoop loop;
+    cw::SimDevice device(loop, large_library());
+    device.launch();
+    device.settle();
+    auto& home = dynamic_cast<cw::ViewController&>(*device.app().home());
+
+    for (auto _ : state) {
+        home.configureCollectionView();
+        loop.run_pending();
+        benchmark::DoNotOptimize(home._collectionView);
+    }
+
+    auto& grid = *home._collectionView;
+    auto on_screen = static_cast<int>(grid.visible_cells().size());
+    state.counters["items"] = static_cast<double>(grid.number_of_items());
+    state.counters["tiles_made"] = grid.cells_made();
+    if (grid.number_of_items() != library_size || on_screen != 18 || grid.cells_made() != on_screen)
+        state.SkipWithError("the build did not show exactly the tiles on screen");
+}
+
+}
+
+BENCHMARK(BM_GridBuild)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
