@@ -7,6 +7,7 @@
 
 #include "ViewController.h"
 
+#include "home/open_script.h"
 #include "library/library_records.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"
@@ -205,15 +206,8 @@ void ViewController::open_script_named(std::string const& name)
         context().log.line(format("Script selection failed. selectedIndex=%ld, scriptText.count=%lu", { index, static_cast<std::uint64_t>(scriptText.size()) }));
         return;
     }
-    auto& store = context().defaults;
-    auto i = static_cast<size_t>(index);
-    store.set(keys::currentlyEditingTitle, scriptTitles[i]);
-    store.set(keys::currentlyEditingText, scriptText[i]);
-    store.set_integer(keys::currentlyEditingIndex, index);
-    store.set_boolean(keys::isNewScript, false);
-    auto prompter = context().storyboard.instantiate(context(), "scriptID");
-    if (auto* navigation = navigation_controller(); navigation && prompter)
-        navigation->push(std::move(prompter), true);
+    if (auto* navigation = navigation_controller())
+        open_script_at_index(context(), *navigation, scriptTitles, scriptText, static_cast<size_t>(index));
 }
 
 void ViewController::goBack(BarButtonItem*)

@@ -50,6 +50,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void describe(Record&) const override;
+    bool key_pressed(std::string const& key) override;
 
     // Presentation.
     void receiveTestNotification();

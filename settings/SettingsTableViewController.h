@@ -54,7 +54,7 @@ public:
     void closeSettings();
     void handlePanGesture(GestureRecognizer&);
     // The platform is about to dismiss the sheet on the user's swipe.
-    void presentationControllerWillDismiss() { }
+    void presentationControllerWillDismiss() override { }
 
 private:
     void openColorPicker(View& sender, bool background);

@@ -2,14 +2,14 @@
 // stdin and answers each with one JSON line on stdout. See
 // docs/automation.md.
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 
 #include <iostream>
 
 int main()
 {
     std::ios::sync_with_stdio(false);
-    cw::Driver driver;
+    cw::SimDriver driver;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)

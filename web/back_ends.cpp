@@ -1,10 +1,19 @@
 #include "back_ends.h"
 
-#include "platform/linux/document_reading.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/linux/sqlite_persistence.h"
 #include "platform/ui/app_context.h"
 
 namespace cw::web {
+
+PageServices::PageServices()
+    : text_layout(std::make_shared<MeasuredTextLayout>(std::make_shared<HeadlessTextLayout>()))
+{
+}
+
+PageFacingServices PageServices::facing() const
+{
+    return { urls, mail, share, text_layout };
+}
 
 void PageServices::connect(OpenInPage target)
 {
@@ -13,16 +22,39 @@ void PageServices::connect(OpenInPage target)
     mail->set_target(std::move(target));
 }
 
-void install_linux_services(AppContext& context, sim::SimPlatform& stand_ins, PageServices& page)
+static std::unique_ptr<Application> make_application(RunLoop& loop, LiveDeviceSetup const& setup, LinuxPlatform& platform, std::shared_ptr<CapturedLogSink> const& captured)
 {
-    // Every service the simulated platform knows, until a real one exists.
-    stand_ins.install(context);
-    context.services.provide<UrlOpener>(page.urls);
-    context.services.provide<MailService>(page.mail);
-    context.services.provide<ShareService>(page.share);
-    page.text_layout = std::make_shared<MeasuredTextLayout>(stand_ins.text_layout);
-    context.services.provide<TextLayout>(std::shared_ptr<TextLayout>(page.text_layout));
-    context.services.provide<TextExtraction>(std::make_shared<ThreadedTextExtraction>());
+    auto const& paths = setup.platform.paths;
+    auto log_file = std::make_shared<StreamLogSink>(paths.log_file());
+    auto persistence = std::make_unique<SqlitePersistence>(paths.store_file(), [log_file](std::string const& line) { log_file->write(line); });
+    ApplicationSetup application;
+    application.paths = paths;
+    application.idiom = setup.idiom;
+    application.window_size = setup.idiom == Idiom::Tablet ? Size { 820, 1180 } : Size { 390, 844 };
+    application.device_name = setup.device_name;
+    return std::make_unique<Application>(loop, std::move(persistence), application, [&platform, log_file, captured](AppContext& context) {
+        context.log.add_sink(log_file);
+        context.log.add_sink(captured);
+        platform.install(context);
+        context.log.line(platform.stand_ins_line());
+    });
+}
+
+LiveDevice::LiveDevice(RunLoop& loop, LiveDeviceSetup setup, PageServices const& page)
+    // What pages and the automation read back; the whole log is in the file.
+    : LiveDevice(loop, setup, std::make_unique<LinuxPlatform>(loop, setup.platform, page.facing()), std::make_shared<CapturedLogSink>(5000))
+{
+}
+
+LiveDevice::LiveDevice(RunLoop& loop, LiveDeviceSetup setup, std::unique_ptr<LinuxPlatform> platform, std::shared_ptr<CapturedLogSink> captured)
+    : Device(loop, make_application(loop, setup, *platform, captured), captured)
+    , m_platform(std::move(platform))
+{
+}
+
+LiveDevice::~LiveDevice()
+{
+    end_application();
 }
 
 }

@@ -1,23 +1,17 @@
 #pragma once
 
-// The one place where the live program chooses its back ends. The store is
-// real (SQLite, chosen by the caller because it must exist before the
-// application); links and mail open in the presenter's browser, and text is
-// measured by it; every other
-// service starts out as its simulated stand-in and is replaced here by its
-// real implementation as that lands.
+// The live device: the application on the Linux platform's table of
+// services (platform/linux/linux_platform.h), with the services that reach
+// the presenter's browser made here. The store is the SQLite one in the
+// data folder, and the log goes to the log file and to a bounded capture
+// that the pages and the automation read.
 
+#include "platform/linux/linux_platform.h"
+#include "shell/device.h"
 #include "web/measured_text_layout.h"
 #include "web/page_links.h"
 
 #include <memory>
-
-namespace cw {
-class AppContext;
-namespace sim {
-struct SimPlatform;
-}
-}
 
 namespace cw::web {
 
@@ -27,12 +21,33 @@ struct PageServices {
     std::shared_ptr<PageUrlOpener> urls { std::make_shared<PageUrlOpener>() };
     std::shared_ptr<PageMail> mail { std::make_shared<PageMail>() };
     std::shared_ptr<PageShare> share { std::make_shared<PageShare>() };
-    // Set by `install_linux_services`: text measured by the pages.
+    // Text measured by the pages, over a deterministic fallback.
     std::shared_ptr<MeasuredTextLayout> text_layout;
 
+    PageServices();
+    PageFacingServices facing() const;
     void connect(OpenInPage);
 };
 
-void install_linux_services(AppContext&, sim::SimPlatform& stand_ins, PageServices&);
+struct LiveDeviceSetup {
+    LinuxPlatformOptions platform;
+    Idiom idiom { Idiom::Phone };
+    std::string device_name;
+};
+
+// A device on the Linux platform; it owns the platform, which outlives the
+// application.
+class LiveDevice final : public Device {
+public:
+    LiveDevice(RunLoop&, LiveDeviceSetup, PageServices const&);
+    ~LiveDevice() override;
+
+    LinuxPlatform& platform() { return *m_platform; }
+
+private:
+    LiveDevice(RunLoop&, LiveDeviceSetup, std::unique_ptr<LinuxPlatform>, std::shared_ptr<CapturedLogSink>);
+
+    std::unique_ptr<LinuxPlatform> m_platform;
+};
 
 }

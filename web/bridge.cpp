@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include "platform/services/notices.h"
 #include "platform/services/permissions.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
@@ -66,10 +67,11 @@ static bool flag_field(Json const& request, char const* field, bool fallback)
     return it != request.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-Bridge::Bridge(Driver& driver, SimDevice& device, Send send)
+Bridge::Bridge(Driver& driver, Device& device, Send send, Protocol protocol)
     : m_driver(driver)
     , m_device(device)
     , m_send(std::move(send))
+    , m_protocol(protocol)
     , m_frames(driver.loop())
 {
     m_frames.on_driver_changed = [this](std::optional<ClientId> driving) {
@@ -208,8 +210,26 @@ void Bridge::handle(ClientId id, Json request)
     static std::set<std::string> const headless_only { "launch", "advance" };
     if (headless_only.contains(cmd))
         return reply_error(id, request, "\"" + cmd + "\" is for the headless driver; this device runs in real time");
-    send(id, m_driver.handle(request));
+    if (m_protocol == Protocol::Page && !is_page_input(cmd))
+        return reply_error(id, request, "\"" + cmd + "\" is an automation command, which this program refuses unless it was started with --automation");
+    auto answer = m_driver.handle(request);
+    // An answer means the change is on disk: the command's store writes are
+    // committed before the page hears "ok" or sees the change.
+    m_device.store().synchronize();
+    send(id, answer);
     publish();
+}
+
+// What a person can do in the page: touch, type, move controls, press keys,
+// go back, answer alerts and the platform's questions. Nothing here names a
+// file on the machine or reads the store.
+bool is_page_input(std::string const& cmd)
+{
+    static std::set<std::string> const input {
+        "touch", "tap", "tap_view", "set_text", "set_value", "scroll", "navigate_back", "key",
+        "dismiss_sheet", "color_picker", "cancel_alert", "answer", "answer_permission",
+    };
+    return input.contains(cmd);
 }
 
 // Messages about the page itself. Answers false after refusing one.
@@ -342,16 +362,21 @@ Json Bridge::current_state()
     auto& window = context.window;
     auto* root = window.root();
     auto* top = m_device.top();
-    // The platform's own permission questions, while the stand-in
-    // permission service asks them: the page draws them as the system's
-    // prompts and sends the presenter's answer back.
+    // The platform's own permission questions: the page draws them as the
+    // system's prompts and sends the presenter's answer back.
     Json questions = Json::array();
-    if (auto const& permissions = m_device.platform().permissions; permissions && context.services.find<PermissionAuthority>() == permissions.get()) {
+    if (auto* permissions = context.services.find<PermissionQuestions>()) {
         for (auto kind : permissions->pending_questions())
-            questions.push_back(sim::permission_kind_name(kind));
+            questions.push_back(permission_kind_name(kind));
+    }
+    Json notices = Json::object();
+    if (auto* platform = context.services.find<PlatformNotices>()) {
+        for (auto const& [topic, text] : platform->current())
+            notices[topic] = text;
     }
     return {
         { "permissionQuestions", std::move(questions) },
+        { "notices", std::move(notices) },
         { "window", { { "width", window.size().width }, { "height", window.size().height }, { "idiom", window.is_tablet() ? "tablet" : "phone" }, { "lightStatusBar", window.status_bar_light_content } } },
         { "top", top ? top->class_name() : "" },
         { "wantsTicks", m_driver.loop().has_display_links() },

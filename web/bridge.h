@@ -4,9 +4,13 @@
 // is a display of the same device: one store, one navigation stack, one
 // window. Input from any page counts; every page sees every change.
 //
-// What a page sends is the automation protocol of docs/automation.md (one
-// JSON object with a "cmd" per WebSocket message, answered with "ok"), plus
-// a few messages about the page itself, which the bridge answers:
+// What a page sends is the page's input as automation commands of
+// docs/automation.md (one JSON object with a "cmd" per WebSocket message,
+// answered with "ok"): only what a person can do in the page, unless the
+// program runs for automation, when every command of the protocol is taken.
+// Answers and frames go out only once the command's changes are saved.
+// Pages also send a few messages about the page itself, which the bridge
+// answers:
 //
 //   hello       {width, height, focused, visible}   first message of a page
 //   viewport    {width, height}                      the page was resized
@@ -44,7 +48,7 @@
 // They check what they can there (size, JSON, order) and hand everything
 // else to the main loop; all the rest runs on the main loop.
 
-#include "sim/driver.h"
+#include "shell/driver.h"
 #include "web/frames.h"
 #include "web/measured_text_layout.h"
 
@@ -60,6 +64,9 @@
 
 namespace cw::web {
 
+// Whether a command is input a person can give in the page.
+bool is_page_input(std::string const& cmd);
+
 class Bridge {
 public:
     using Json = nlohmann::json;
@@ -67,7 +74,14 @@ public:
     // a page that fell far behind may miss.
     using Send = std::function<void(ClientId, std::string, bool frame)>;
 
-    Bridge(Driver&, SimDevice&, Send);
+    enum class Protocol {
+        // The page's own input only.
+        Page,
+        // The whole automation protocol, for scripted control and tests.
+        Automation,
+    };
+
+    Bridge(Driver&, Device&, Send, Protocol = Protocol::Page);
     ~Bridge();
     Bridge(Bridge const&) = delete;
     Bridge& operator=(Bridge const&) = delete;
@@ -109,8 +123,9 @@ private:
     void take_measurements(ClientId, Json const&);
 
     Driver& m_driver;
-    SimDevice& m_device;
+    Device& m_device;
     Send m_send;
+    Protocol m_protocol;
     FrameDriver m_frames;
     MeasuredTextLayout* m_text_layout { nullptr };
 

@@ -5,9 +5,7 @@
 // behind an access token printed with the address and as a QR code.
 // Ctrl-C (or SIGTERM) quits cleanly, with the store written.
 
-#include "platform/linux/sqlite_persistence.h"
-#include "platform/sim/wav_reader.h"
-#include "sim/driver.h"
+#include "shell/driver.h"
 #include "web/back_ends.h"
 #include "web/bridge.h"
 #include "web/qr.h"
@@ -41,6 +39,7 @@ using namespace cw;
 
 constexpr char const* usage =
     "usage: cuewright [--port N] [--data-dir DIR] [--idiom phone|tablet] [--listen ADDRESS] [--mic-file FILE]\n"
+    "                 [--automation] [--reset-permissions]\n"
     "\n"
     "Runs Cuewright and serves it to a browser at http://127.0.0.1:8765/.\n"
     "\n"
@@ -52,7 +51,12 @@ constexpr char const* usage =
     "                    numeric address (0.0.0.0 for every network); the page\n"
     "                    then needs the access token printed at start\n"
     "  --mic-file FILE   voice scrolling hears this WAV file, over and over,\n"
-    "                    instead of the microphone\n";
+    "                    instead of the microphone\n"
+    "  --automation      also take the whole automation protocol on the page's\n"
+    "                    socket (docs/automation.md), always behind the access\n"
+    "                    token, for scripted control and tests\n"
+    "  --reset-permissions  forget the answers given to the camera, microphone\n"
+    "                    and photo-library questions, so they are asked again\n";
 
 struct Options {
     int port { 8765 };
@@ -60,6 +64,8 @@ struct Options {
     Idiom idiom { Idiom::Phone };
     std::optional<std::string> listen;
     std::optional<std::string> mic_file;
+    bool automation { false };
+    bool reset_permissions { false };
 };
 
 // Fills `options`, or answers what is wrong with the arguments.
@@ -100,8 +106,14 @@ std::optional<std::string> parse(std::vector<std::string> const& args, Options& 
         } else if (arg == "--mic-file") {
             options.mic_file = value();
             std::string problem;
-            if (!options.mic_file || !sim::WavReader::open(*options.mic_file, problem))
-                return options.mic_file ? problem : "--mic-file needs a WAV file";
+            if (!options.mic_file)
+                return "--mic-file needs a WAV file";
+            if (auto problem = mic_file_problem(*options.mic_file))
+                return *problem;
+        } else if (arg == "--automation") {
+            options.automation = true;
+        } else if (arg == "--reset-permissions") {
+            options.reset_permissions = true;
         } else {
             return "unknown argument \"" + arg + "\"";
         }
@@ -137,31 +149,17 @@ std::string host_name()
     return name;
 }
 
-// The live device: the application on the real clock, the SQLite store and
-// the log file, adopted by the driver so the pages' commands reach it.
-SimDevice& start_device(Driver& driver, Paths const& paths, Idiom idiom, std::optional<std::string> const& mic_file, web::PageServices& page_services)
+// The live device: the application on the real clock, the Linux platform,
+// the SQLite store and the log file, adopted by the driver so the pages'
+// commands reach it.
+Device& start_device(Driver& driver, Paths const& paths, Options const& options, web::PageServices const& page_services)
 {
-    auto log_file = std::make_shared<StreamLogSink>(paths.log_file());
-    // What pages and the driver read back; the whole log is in the file.
-    auto captured = std::make_shared<CapturedLogSink>(5000);
-    auto stand_ins = std::make_unique<sim::SimPlatform>();
-    auto* platform = stand_ins.get();
-    auto persistence = std::make_unique<SqlitePersistence>(paths.store_file(), [log_file](std::string const& line) { log_file->write(line); });
-    ApplicationSetup setup;
-    setup.paths = paths;
-    setup.idiom = idiom;
-    setup.window_size = idiom == Idiom::Tablet ? Size { 820, 1180 } : Size { 390, 844 };
+    web::LiveDeviceSetup setup;
+    setup.platform.paths = paths;
+    setup.platform.mic_file = options.mic_file;
+    setup.idiom = options.idiom;
     setup.device_name = host_name();
-    auto application = std::make_unique<Application>(driver.loop(), std::move(persistence), setup, [&](AppContext& context) {
-        context.log.add_sink(log_file);
-        context.log.add_sink(captured);
-        web::install_linux_services(context, *platform, page_services);
-        // The stand-in microphone plays the file instead of the real one.
-        std::string ignored;
-        if (mic_file && platform->audio->play_wav_file(*mic_file, true, ignored))
-            context.services.provide<AudioService>(platform->audio);
-    });
-    auto& device = driver.adopt_device("main", std::make_unique<SimDevice>(driver.loop(), std::move(application), std::move(stand_ins), captured));
+    auto& device = driver.adopt_device("main", std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services));
     device.launch();
     return device;
 }
@@ -219,13 +217,15 @@ int main(int argc, char** argv)
     RunLoop loop(RunLoop::Time::Real);
     Driver driver(loop);
     web::PageServices page_services;
-    auto& device = start_device(driver, paths, options.idiom, options.mic_file, page_services);
+    if (options.reset_permissions)
+        files::remove(permission_answers_file(paths));
+    auto& device = start_device(driver, paths, options, page_services);
 
     std::atomic<web::WebServer*> server_for_bridge { nullptr };
     web::Bridge bridge(driver, device, [&](web::ClientId id, std::string text, bool frame) {
         if (auto* server = server_for_bridge.load())
             server->send(id, std::move(text), frame ? web::WebServer::Kind::Frame : web::WebServer::Kind::Reply);
-    });
+    }, options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page);
 
     std::unique_ptr<web::WebServer> server;
     try {
@@ -236,7 +236,9 @@ int main(int argc, char** argv)
         server_options.upload_folder = paths.temporary() + "/uploads";
         web::clear_upload_folder(server_options.upload_folder);
         server_options.media_root = paths.saved_videos();
-        if (options.listen)
+        // Off this machine, and for the automation protocol, the page needs
+        // the access token.
+        if (options.listen || options.automation)
             server_options.token = web::random_hex(16);
         server = std::make_unique<web::WebServer>(server_options, web::WebServer::Handlers {
             [&](web::ClientId id) { bridge.opened(id); },

@@ -2,7 +2,7 @@
 
 #include "platform/ui/app_context.h"
 #include "platform/ui/document_picker_screen.h"
-#include "sim/sim_device.h"
+#include "shell/device.h"
 
 #include <filesystem>
 
@@ -10,7 +10,7 @@ namespace cw::web {
 
 namespace fs = std::filesystem;
 
-std::string hand_upload_to_picker(RunLoop& loop, SimDevice& device, Upload upload)
+std::string hand_upload_to_picker(RunLoop& loop, Device& device, Upload upload)
 {
     loop.post([&device, path = std::move(upload.path)] {
         auto* picker = device.top_as<DocumentPickerScreen>();

@@ -11,7 +11,7 @@
 
 namespace cw {
 class RunLoop;
-class SimDevice;
+class Device;
 }
 
 namespace cw::web {
@@ -19,7 +19,7 @@ namespace cw::web {
 // Called on a server thread. The choice is made on the main loop; when the
 // picker has gone meanwhile, the upload is discarded. Answers an error text
 // for the page, or empty.
-std::string hand_upload_to_picker(RunLoop&, SimDevice&, Upload);
+std::string hand_upload_to_picker(RunLoop&, Device&, Upload);
 
 // Removes what earlier runs left in the upload folder.
 void clear_upload_folder(std::string const& folder);

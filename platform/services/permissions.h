@@ -13,6 +13,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace cw {
 
@@ -49,6 +52,26 @@ public:
     virtual AuthorizationStatus photo_library_status() const = 0;
     // Asks the presenter; the answer is the new status.
     virtual void request_photo_library_authorization(std::function<void(AuthorizationStatus)>) = 0;
+};
+
+// The questions a permission service has put to the presenter and not yet
+// had answered, for the front end that draws them as the platform's prompts
+// and hands back the presenter's answer.
+enum class PermissionKind { Camera, Microphone, PhotoLibrary };
+
+// "camera", "microphone" or "photoLibrary".
+std::string permission_kind_name(PermissionKind);
+// The kind of such a name, or none.
+std::optional<PermissionKind> permission_kind_named(std::string const&);
+
+class PermissionQuestions {
+public:
+    virtual ~PermissionQuestions() = default;
+    // Questions waiting for the presenter, in the order they were asked.
+    virtual std::vector<PermissionKind> pending_questions() const = 0;
+    // The presenter's answer to the waiting question of that kind. False
+    // when none waits.
+    virtual bool answer_question(PermissionKind, bool granted) = 0;
 };
 
 }

@@ -5,14 +5,14 @@
 
 namespace cw::sim {
 
-std::string permission_kind_name(PermissionKind kind)
+bool SimPermissions::answer_question(PermissionKind kind, bool granted)
 {
     switch (kind) {
-    case PermissionKind::Camera: return "camera";
-    case PermissionKind::Microphone: return "microphone";
-    case PermissionKind::PhotoLibrary: return "photoLibrary";
+    case PermissionKind::Camera: return answer_camera(granted);
+    case PermissionKind::Microphone: return answer_microphone(granted);
+    case PermissionKind::PhotoLibrary: return answer_photo_library(granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
     }
-    return "unknown";
+    return false;
 }
 
 AuthorizationStatus SimPermissions::camera_status() const

@@ -19,11 +19,8 @@
 
 namespace cw::sim {
 
-enum class PermissionKind { Camera, Microphone, PhotoLibrary };
-
-std::string permission_kind_name(PermissionKind);
-
-class SimPermissions final : public PermissionAuthority {
+class SimPermissions final : public PermissionAuthority
+    , public PermissionQuestions {
 public:
     explicit SimPermissions(PlatformQueue& queue)
         : m_queue(queue)
@@ -47,7 +44,8 @@ public:
     void reset_all();
 
     // Questions waiting for the presenter, in the order they were asked.
-    std::vector<PermissionKind> pending_questions() const;
+    std::vector<PermissionKind> pending_questions() const override;
+    bool answer_question(PermissionKind, bool granted) override;
     // How many questions of this kind were put to the presenter so far.
     int questions_asked(PermissionKind) const;
     // Answers the waiting question of that kind. False when none waits.

@@ -22,6 +22,7 @@ void SimPlatform::install(AppContext& context)
     context.services.provide<ShareService>(share);
     context.services.provide<SharedInstances>(std::make_shared<SharedInstances>());
     context.services.provide<PermissionAuthority>(permissions);
+    context.services.provide<PermissionQuestions>(permissions);
     context.services.provide<MailService>(mail);
     context.services.provide<UrlOpener>(urls);
     audio->use_clock(context.loop);

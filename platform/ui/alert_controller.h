@@ -70,6 +70,9 @@ public:
 
     char const* class_name() const override { return "AlertController"; }
     void describe(Record&) const override;
+    bool key_pressed(std::string const& key) override { return key == "Escape" && cancel(); }
+    // An alert goes only by one of its actions.
+    bool swipe_away() override { return false; }
 
 private:
     std::string m_title;

@@ -47,6 +47,12 @@ public:
     void user_cancel();
 
     char const* class_name() const override { return "DocumentPickerScreen"; }
+    // Swiping the picker away cancels it.
+    bool swipe_away() override
+    {
+        user_cancel();
+        return true;
+    }
     void loadView() override;
     void describe(Record&) const override;
 

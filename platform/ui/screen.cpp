@@ -118,3 +118,24 @@ Value Screen::snapshot()
 }
 
 }
+
+namespace cw {
+
+bool Screen::key_pressed(std::string const& key)
+{
+    return key == "Escape" && swipe_away();
+}
+
+bool Screen::swipe_away()
+{
+    if (!presenting() || modal_presentation_style == ModalPresentationStyle::FullScreen)
+        return false;
+    presentationControllerWillDismiss();
+    context().loop.post([this, alive = weak_token()] {
+        if (!alive.expired())
+            dismiss(true);
+    });
+    return true;
+}
+
+}

@@ -55,6 +55,18 @@ public:
     // Screen-level state for snapshots beyond the view tree.
     virtual void describe(Record&) const { }
 
+    // A key pressed while no text field has the focus (a hardware keyboard,
+    // a presentation clicker). Screens with run controls give keys their
+    // meaning; by default Esc swipes a presented sheet away. True when the
+    // key did something.
+    virtual bool key_pressed(std::string const& key);
+    // The presenter swipes this presented sheet down: the platform
+    // dismisses it without the screen's own close running. False when this
+    // screen is not a sheet that can be swiped away.
+    virtual bool swipe_away();
+    // Told just before a swipe takes the sheet away.
+    virtual void presentationControllerWillDismiss() { }
+
     std::string storyboard_identifier;
     std::string title;
     ModalPresentationStyle modal_presentation_style { ModalPresentationStyle::Automatic };

@@ -17,7 +17,7 @@ Json line(Driver& driver, std::string const& request)
 
 TEST(HomeDriver, ASessionOfJsonLines)
 {
-    Driver driver;
+    SimDriver driver;
     EXPECT_EQ(line(driver, R"({"cmd":"grid"})")["ok"], false) << "no device yet";
     ASSERT_TRUE(line(driver, R"({"cmd":"launch"})")["ok"]);
     auto& store = driver.device(Json::object()).store();

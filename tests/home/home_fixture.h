@@ -5,7 +5,7 @@
 // under the finger, in virtual time. Libraries are seeded with the library
 // tests' helpers (tests/library/library_fixture.h).
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 #include "tests/library/library_fixture.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ struct HomeSession {
     }
     std::string alert_title() { return device.alert() ? device.alert()->alert_title() : "(no alert)"; }
 
-    Driver driver;
+    SimDriver driver;
     SimDevice& device;
 };
 

@@ -1,6 +1,6 @@
 // The library through the automation protocol, as a front end drives it.
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::vector<std::string> titles(Driver& driver)
 
 TEST(LibraryDriver, FoldersScriptsAndTheEditor)
 {
-    Driver driver;
+    SimDriver driver;
     send(driver, { { "cmd", "launch" } });
 
     EXPECT_EQ(send(driver, { { "cmd", "create_folder" } })["top"], "AlertController");

@@ -2,7 +2,7 @@
 
 #include "prompter_fixture.h"
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 
 namespace cw::testing {
 namespace {
@@ -28,7 +28,7 @@ protected:
     }
     Json state() { return send({ { "cmd", "prompter" } }); }
 
-    Driver driver;
+    SimDriver driver;
 };
 
 TEST_F(PrompterDriver, OpensAScriptTheWayTheHomeScreenDoes)

@@ -5,7 +5,7 @@
 
 #include "library/store_keys.h"
 #include "prompter/scriptViewController.h"
-#include "sim/prompter_driving.h"
+#include "shell/prompter_driving.h"
 #include "sim/sim_device.h"
 #include "tests/support/script_store.h"
 #include "platform/ui/color_archive.h"

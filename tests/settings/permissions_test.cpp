@@ -13,7 +13,7 @@
 namespace cw::testing {
 namespace {
 
-using sim::PermissionKind;
+using cw::PermissionKind;
 
 constexpr char recording_message[] = "In order to enable screen recording, you will need to give permission to Cuewright to access your camera, microphone and photos. If you've already declined this, you can enable them in your device settings.";
 constexpr char magic_message[] = "In order to enable magic scrolling, you will need to give permission to Cuewright to access your microphone. If you've already declined this, you can enable it in your device settings.";

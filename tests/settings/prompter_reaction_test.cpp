@@ -5,7 +5,7 @@
 
 #include "platform/ui/color_picker_screen.h"
 #include "prompter/scriptViewController.h"
-#include "sim/prompter_driving.h"
+#include "shell/prompter_driving.h"
 
 namespace cw::testing {
 namespace {

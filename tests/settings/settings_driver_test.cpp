@@ -3,7 +3,7 @@
 
 #include "settings_fixture.h"
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 
 namespace cw::testing {
 namespace {
@@ -36,7 +36,7 @@ protected:
     Defaults& store() { return driver.device(Json::object()).store(); }
     std::string top() { return send({ { "cmd", "screens" } })["top"]; }
 
-    Driver driver;
+    SimDriver driver;
 };
 
 TEST_F(SettingsDriver, EveryControlCanBeWorkedAndThePrompterFollows)

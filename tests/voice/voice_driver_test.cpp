@@ -4,7 +4,7 @@
 #include "tests/prompter/prompter_fixture.h"
 #include "tests/voice/wav_files.h"
 
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 
 namespace cw::testing {
 namespace {
@@ -31,7 +31,7 @@ protected:
     bool scrolling() { return send({ { "cmd", "prompter" } })["scrolling"].get<bool>(); }
     void advance(double seconds) { send({ { "cmd", "advance" }, { "seconds", seconds } }); }
 
-    Driver driver;
+    SimDriver driver;
     ScratchFolder folder;
 };
 

@@ -2,6 +2,7 @@
 // greeting, frames as whole states and as patches, ticks, several pages at
 // once, and messages that are malformed, too deep or out of order.
 
+#include "sim/sim_device.h"
 #include "web/bridge.h"
 #include "web/page_links.h"
 #include "web/server.h"
@@ -25,7 +26,7 @@ namespace {
 // talks to it over WebSockets until `stop`.
 class LiveRig {
 public:
-    LiveRig()
+    explicit LiveRig(Bridge::Protocol protocol = Bridge::Protocol::Automation)
     {
         std::ofstream(folder.path() + "/index.html") << "<p>page</p>";
         device = &driver.adopt_device("main", std::make_unique<SimDevice>(loop));
@@ -33,7 +34,7 @@ public:
         bridge = std::make_unique<Bridge>(driver, *device, [this](ClientId id, std::string text, bool frame) {
             if (auto* s = server_for_bridge.load())
                 s->send(id, std::move(text), frame ? WebServer::Kind::Frame : WebServer::Kind::Reply);
-        });
+        }, protocol);
         WebServer::Options options;
         options.port = 0;
         options.static_root = folder.path();
@@ -66,7 +67,7 @@ public:
     TemporaryFolder folder;
     RunLoop loop { RunLoop::Time::Real };
     Driver driver { loop };
-    SimDevice* device { nullptr };
+    Device* device { nullptr };
     std::unique_ptr<Bridge> bridge;
     std::atomic<WebServer*> server_for_bridge { nullptr };
     std::unique_ptr<WebServer> server;
@@ -215,6 +216,30 @@ TEST(Bridge, BadMessagesGetAnErrorAnswerAndAreDropped)
     auto fine = page.answer(13);
     EXPECT_EQ(fine["ok"], true);
     EXPECT_EQ(fine["top"], "ViewController");
+}
+
+// Without --automation the socket takes only what a person can do in the
+// page: nothing that names a file on the machine, reads or seeds the store,
+// or plays a file as the microphone.
+TEST(Bridge, ThePageProtocolRefusesEverythingButThePagesOwnInput)
+{
+    LiveRig rig(Bridge::Protocol::Page);
+    PageClient page(rig.port());
+    page.hello(390, 844);
+    int id = 1;
+    for (auto const* refused : { "document_picker", "store", "screens", "log", "import_script", "create_script", "open_script", "microphone_file" }) {
+        SCOPED_TRACE(refused);
+        page.send({ { "cmd", refused }, { "id", id }, { "path", "/etc/passwd" }, { "title", "x" } });
+        auto answer = page.answer(id++);
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_NE(answer.value("error", "").find("--automation"), std::string::npos) << answer.dump();
+    }
+    for (auto const* taken : { "key", "cancel_alert" }) {
+        SCOPED_TRACE(taken);
+        page.send({ { "cmd", taken }, { "id", id }, { "key", "Escape" } });
+        auto answer = page.answer(id++);
+        EXPECT_EQ(answer.value("error", "").find("--automation"), std::string::npos) << answer.dump();
+    }
 }
 
 TEST(Bridge, EveryPageSeesTheChangesAsPatches)

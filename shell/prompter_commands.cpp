@@ -6,7 +6,7 @@
 #include "driver.h"
 
 #include "prompter/scriptViewController.h"
-#include "sim/prompter_driving.h"
+#include "shell/prompter_driving.h"
 #include "platform/ui/navigation_controller.h"
 
 #include <cmath>
@@ -15,7 +15,7 @@ namespace cw {
 
 using Json = nlohmann::json;
 
-static scriptViewController& prompter(SimDevice& device)
+static scriptViewController& prompter(Device& device)
 {
     auto* shown = top_prompter(device);
     if (!shown)

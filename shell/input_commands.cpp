@@ -13,7 +13,6 @@
 #include "platform/ui/switch.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
-#include "prompter/scriptViewController.h"
 
 #include <cmath>
 
@@ -39,7 +38,7 @@ static std::vector<size_t> path_field(Json const& request)
     return path;
 }
 
-static Screen& top_screen(SimDevice& device)
+static Screen& top_screen(Device& device)
 {
     auto* top = device.top();
     if (!top)
@@ -52,7 +51,7 @@ static Screen& top_screen(SimDevice& device)
 // The view a request names on the top screen: by "path" (subview indices
 // from the screen's view), by "name" (outlet name), or both, when the name
 // guards against a screen that changed since the path was taken.
-static View& target_view(SimDevice& device, Json const& request)
+static View& target_view(Device& device, Json const& request)
 {
     auto& screen = top_screen(device);
     View* view = nullptr;
@@ -239,52 +238,10 @@ static Json navigate_back(Driver& driver, Json const& request)
     return {};
 }
 
-// Keys a presenter reaches for: Esc picks an alert's cancel action or
-// swipes a sheet away; on a
-// screen with run controls the space bar starts or stops, and the up and
-// down arrows move the speed slider by 5, as a hand on the slider would;
-// on the prompter Home goes back to the start, as the remotes do.
-static bool press_key(SimDevice& device, std::string const& key)
-{
-    auto* top = device.top();
-    if (!top)
-        return false;
-    if (auto* alert = dynamic_cast<AlertController*>(top))
-        return key == "Escape" && alert->cancel();
-    if (key == "Escape")
-        return device.swipe_away_sheet();
-    auto& view = top->view();
-    if (key == " " || key == "Space") {
-        for (auto const* name : { "stopButton", "startButton" }) {
-            auto* button = view.find_as<Button>(name);
-            if (button && !button->hidden && button->enabled) {
-                button->tap();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (key == "Home") {
-        auto* prompter = dynamic_cast<scriptViewController*>(top);
-        if (prompter)
-            prompter->backToStart();
-        return prompter != nullptr;
-    }
-    if (key == "ArrowUp" || key == "ArrowDown") {
-        auto* slider = view.find_as<Slider>("SpeedSlider");
-        if (!slider)
-            return false;
-        slider->user_set_value(slider->value() + (key == "ArrowUp" ? 5.0f : -5.0f));
-        return true;
-    }
-    return false;
-}
-
 static Json key(Driver& driver, Json const& request)
 {
-    auto& device = driver.device(request);
-    bool handled = press_key(device, required_string(request, "key"));
-    device.settle();
+    // The screen on top gives the key its meaning.
+    bool handled = driver.device(request).press_key(required_string(request, "key"));
     return { { "handled", handled } };
 }
 

@@ -14,7 +14,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/foundation/format.h"
-#include "sim/driver.h"
+#include "sim/sim_driver.h"
 #include "tests/prompter/prompter_fixture.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ protected:
         device().settle();
     }
 
-    SimDevice& device() { return *driver.devices().at("main"); }
+    SimDevice& device() { return static_cast<SimDevice&>(*driver.devices().at("main")); }
     Json send(Json request) { return driver.handle(request); }
     void ok(Json request) { EXPECT_EQ(send(request)["ok"], true) << request.dump() << " " << send({ { "cmd", "log" } }).dump(); }
     template<typename T>
@@ -141,7 +141,7 @@ protected:
         return path;
     }
 
-    Driver driver;
+    SimDriver driver;
     ControlsScreen* controls { nullptr };
 };
 

@@ -2,10 +2,10 @@
 // microphone hears (a steady level, a list of levels, or a WAV file), and
 // what voice scrolling is doing with it.
 
-#include "driver.h"
+#include "sim_driver.h"
 
 #include "prompter/scriptViewController.h"
-#include "sim/prompter_driving.h"
+#include "shell/prompter_driving.h"
 
 #include <cmath>
 
@@ -15,9 +15,12 @@ using Json = nlohmann::json;
 
 // The simulated microphone of a device, unless the device listens to a real
 // one (the live program can), which the driver cannot speak for.
-static sim::SimAudio& microphone(SimDevice& device)
+static sim::SimAudio& microphone(Device& device)
 {
-    auto& audio = *device.platform().audio;
+    auto* own = dynamic_cast<SimDevice*>(&device);
+    if (!own)
+        throw DriverError("this device listens to a real microphone");
+    auto& audio = *own->platform().audio;
     if (device.context().services.find<AudioService>() != &audio)
         throw DriverError("this device listens to a real microphone");
     return audio;
@@ -116,7 +119,7 @@ static Json microphone_state(Driver& driver, Json const& request)
     return state;
 }
 
-void register_voice_commands(Driver& driver)
+void register_microphone_commands(Driver& driver)
 {
     driver.add_command("microphone_level", microphone_level);
     driver.add_command("microphone_file", microphone_file);

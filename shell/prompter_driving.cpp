@@ -1,13 +1,14 @@
 #include "prompter_driving.h"
 
+#include "home/open_script.h"
 #include "library/library_records.h"
 #include "library/store_keys.h"
-#include "prompter/scriptViewController.h"
 #include "platform/ui/navigation_controller.h"
+#include "prompter/scriptViewController.h"
 
 namespace cw {
 
-scriptViewController* open_script(SimDevice& device, std::int64_t index, std::string& error)
+scriptViewController* open_script(Device& device, std::int64_t index, std::string& error)
 {
     auto& store = device.store();
     auto texts = string_list(store.list(keys::scriptTextArray));
@@ -21,13 +22,7 @@ scriptViewController* open_script(SimDevice& device, std::int64_t index, std::st
         error = "the application has not been launched";
         return nullptr;
     }
-    auto i = static_cast<size_t>(index);
-    store.set(keys::currentlyEditingTitle, i < titles.size() ? titles[i] : std::string {});
-    store.set(keys::currentlyEditingText, texts[i]);
-    store.set_integer(keys::currentlyEditingIndex, index);
-    store.set_boolean(keys::isNewScript, false);
-    auto& context = device.context();
-    navigation->push(context.storyboard.instantiate(context, "scriptID"), true);
+    open_script_at_index(device.context(), *navigation, titles, texts, static_cast<size_t>(index));
     device.settle();
     auto* prompter = top_prompter(device);
     if (!prompter)
@@ -35,7 +30,7 @@ scriptViewController* open_script(SimDevice& device, std::int64_t index, std::st
     return prompter;
 }
 
-scriptViewController* top_prompter(SimDevice& device)
+scriptViewController* top_prompter(Device& device)
 {
     return device.top_as<scriptViewController>();
 }

@@ -89,27 +89,10 @@ double optional_number(nlohmann::json const& request, char const* field, double 
     return it->get<double>();
 }
 
-Driver::Driver()
-    : m_own_loop(std::make_unique<RunLoop>(RunLoop::Time::Virtual))
-    , m_loop(m_own_loop.get())
-{
-    register_core_commands(*this);
-    register_library_commands(*this);
-    register_input_commands(*this);
-    register_prompter_commands(*this);
-    register_settings_commands(*this);
-    register_voice_commands(*this);
-    register_home_commands(*this);
-    register_remote_commands(*this);
-    register_videos_commands(*this);
-    register_import_commands(*this);
-}
-
 Driver::Driver(RunLoop& loop)
-    : Driver()
+    : m_loop(loop)
 {
-    m_loop = &loop;
-    m_own_loop.reset();
+    register_shell_commands(*this);
 }
 
 Driver::~Driver()
@@ -117,12 +100,25 @@ Driver::~Driver()
     m_devices.clear();
 }
 
+void register_shell_commands(Driver& driver)
+{
+    register_core_commands(driver);
+    register_library_commands(driver);
+    register_input_commands(driver);
+    register_prompter_commands(driver);
+    register_settings_commands(driver);
+    register_home_commands(driver);
+    register_remote_commands(driver);
+    register_videos_commands(driver);
+    register_import_commands(driver);
+}
+
 void Driver::add_command(std::string name, Handler handler)
 {
     m_commands[std::move(name)] = std::move(handler);
 }
 
-SimDevice& Driver::device(Json const& request)
+Device& Driver::device(Json const& request)
 {
     std::string name = request.value("device", "main");
     auto it = m_devices.find(name);
@@ -131,20 +127,7 @@ SimDevice& Driver::device(Json const& request)
     return *it->second;
 }
 
-SimDevice& Driver::launch_device(std::string const& name, SimDeviceOptions options)
-{
-    if (m_devices.contains(name))
-        throw DriverError("device \"" + name + "\" is already running");
-    if (!options.air)
-        options.air = m_air;
-    auto device = std::make_unique<SimDevice>(*m_loop, std::move(options));
-    auto& ref = *device;
-    m_devices.emplace(name, std::move(device));
-    ref.launch();
-    return ref;
-}
-
-SimDevice& Driver::adopt_device(std::string const& name, std::unique_ptr<SimDevice> device)
+Device& Driver::adopt_device(std::string const& name, std::unique_ptr<Device> device)
 {
     if (m_devices.contains(name))
         throw DriverError("device \"" + name + "\" is already running");
@@ -157,6 +140,18 @@ void Driver::settle_all()
 {
     for (auto& [name, device] : m_devices)
         device->settle();
+}
+
+void Driver::settle_everything()
+{
+    for (int round = 0; round < 20; ++round) {
+        settle_all();
+        bool quiet = true;
+        for (auto& [name, device] : m_devices)
+            quiet = quiet && device->platform_quiet();
+        if (quiet)
+            return;
+    }
 }
 
 Driver::Json Driver::handle(Json const& request)

@@ -6,31 +6,6 @@ namespace cw {
 
 using Json = nlohmann::json;
 
-static SimDeviceOptions launch_options(Json const& request)
-{
-    SimDeviceOptions options;
-    if (request.contains("data_dir"))
-        options.data_dir = required_string(request, "data_dir");
-    std::string idiom = request.value("idiom", "phone");
-    if (idiom != "phone" && idiom != "tablet")
-        throw DriverError("idiom must be \"phone\" or \"tablet\"");
-    options.idiom = idiom == "tablet" ? Idiom::Tablet : Idiom::Phone;
-    if (options.idiom == Idiom::Tablet)
-        options.window_size = { 820, 1180 };
-    options.window_size.width = optional_number(request, "width", options.window_size.width);
-    options.window_size.height = optional_number(request, "height", options.window_size.height);
-    if (options.window_size.width <= 0 || options.window_size.height <= 0)
-        throw DriverError("the window size must be positive");
-    options.device_name = request.value("device_name", options.device_name);
-    return options;
-}
-
-static Json launch(Driver& driver, Json const& request)
-{
-    auto& device = driver.launch_device(request.value("device", "main"), launch_options(request));
-    return { { "top", device.top() ? device.top()->class_name() : "" } };
-}
-
 static Json store(Driver& driver, Json const& request)
 {
     auto& defaults = driver.device(request).store();
@@ -48,23 +23,6 @@ static Json store(Driver& driver, Json const& request)
 static Json log_lines(Driver& driver, Json const& request)
 {
     return { { "lines", driver.device(request).log().take_new_lines() } };
-}
-
-static Json advance(Driver& driver, Json const& request)
-{
-    if (request.contains("frames")) {
-        auto frames = optional_number(request, "frames", 0);
-        if (frames < 0 || frames > 1e7)
-            throw DriverError("frames must be between 0 and 10000000");
-        driver.loop().advance_frames(static_cast<int>(frames));
-    } else {
-        auto seconds = optional_number(request, "seconds", 0);
-        if (seconds < 0 || seconds > 1e6)
-            throw DriverError("seconds must be between 0 and 1000000");
-        driver.loop().advance(seconds);
-    }
-    driver.settle_all();
-    return { { "now", driver.loop().now() } };
 }
 
 static Json screens(Driver& driver, Json const& request)
@@ -125,10 +83,8 @@ static Json open_url(Driver& driver, Json const& request)
 
 void register_core_commands(Driver& driver)
 {
-    driver.add_command("launch", launch);
     driver.add_command("store", store);
     driver.add_command("log", log_lines);
-    driver.add_command("advance", advance);
     driver.add_command("screens", screens);
     driver.add_command("tap", tap);
     driver.add_command("alert", alert);

@@ -2,15 +2,20 @@
 
 // The automation protocol: one JSON object per line in, one per line out.
 // The headless driver `cuewright-sim` speaks it on stdin and stdout; the
-// browser front end speaks the same protocol over its WebSocket. The
-// commands are documented in docs/automation.md.
+// browser front end speaks the same protocol over its WebSocket (the page's
+// own input always, the rest only when the program is started for
+// automation). The commands are documented in docs/automation.md.
+//
+// This driver holds the commands every device understands. A front end adds
+// its own: the headless one adds launching devices, virtual time and the
+// simulated services' knobs (sim/sim_driver.h).
 //
 // A request is {"cmd": "...", "id": <optional>, "device": <optional>, ...};
 // the answer carries the same id and either "ok": true with the command's
 // results, or "ok": false with an "error" text. A bad request never stops
 // the driver.
 
-#include "sim/sim_device.h"
+#include "shell/device.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,12 +40,12 @@ public:
     using Json = nlohmann::json;
     using Handler = std::function<Json(Driver&, Json const& request)>;
 
-    // A driver with its own virtual clock, for the headless driver and tests.
-    Driver();
-    // A driver on a loop the caller runs, e.g. the live program's real-time
-    // loop; its device comes in through `adopt_device`.
+    // A driver on a loop the caller runs; devices come in through
+    // `adopt_device`.
     explicit Driver(RunLoop&);
-    ~Driver();
+    virtual ~Driver();
+    Driver(Driver const&) = delete;
+    Driver& operator=(Driver const&) = delete;
 
     // Answers one request line.
     std::string handle_line(std::string const& line);
@@ -48,36 +53,41 @@ public:
 
     void add_command(std::string name, Handler);
 
-    RunLoop& loop() { return *m_loop; }
+    bool has_command(std::string const& name) const { return m_commands.contains(name); }
+
+    RunLoop& loop() { return m_loop; }
     // The device a request names ("device", default "main"); throws when it
     // was not launched.
-    SimDevice& device(Json const& request);
-    SimDevice& launch_device(std::string const& name, SimDeviceOptions);
+    Device& device(Json const& request);
     // Takes over a device the caller built and launched.
-    SimDevice& adopt_device(std::string const& name, std::unique_ptr<SimDevice>);
-    std::map<std::string, std::unique_ptr<SimDevice>>& devices() { return m_devices; }
+    Device& adopt_device(std::string const& name, std::unique_ptr<Device>);
+    std::map<std::string, std::unique_ptr<Device>>& devices() { return m_devices; }
     void settle_all();
+    // Settles every device until no platform holds a delivery: a send on
+    // one device may land on another's platform.
+    void settle_everything();
 
 private:
-    std::unique_ptr<RunLoop> m_own_loop;
-    RunLoop* m_loop { nullptr };
-    std::map<std::string, std::unique_ptr<SimDevice>> m_devices;
+    RunLoop& m_loop;
+    std::map<std::string, std::unique_ptr<Device>> m_devices;
     std::map<std::string, Handler> m_commands;
-    // Every device this driver launches is in range of the others.
-    std::shared_ptr<sim::SimPeerAir> m_air { sim::make_peer_air() };
 };
 
 // Each area registers its commands in its own file.
+void register_shell_commands(Driver&);
 void register_core_commands(Driver&);
 void register_library_commands(Driver&);
 void register_input_commands(Driver&);
 void register_prompter_commands(Driver&);
 void register_settings_commands(Driver&);
-void register_voice_commands(Driver&);
 void register_home_commands(Driver&);
 void register_remote_commands(Driver&);
 void register_videos_commands(Driver&);
 void register_import_commands(Driver&);
+
+// The device's permission statuses and the questions waiting for the
+// presenter.
+nlohmann::json permission_state(Device&);
 
 // Small readers for request fields.
 std::string required_string(nlohmann::json const&, char const* field);

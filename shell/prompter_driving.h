@@ -1,9 +1,9 @@
 #pragma once
 
-// Driving the prompter on a simulated device, shared by the automation
+// Driving the prompter on a device, shared by the automation
 // commands and the tests.
 
-#include "sim/sim_device.h"
+#include "shell/device.h"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +17,9 @@ class scriptViewController;
 // "currentlyEditingIndex", "isNewScript" = NO), then pushes "scriptID",
 // animated, and settles. Answers the prompter, or none with `error` filled
 // in when the store holds no script text at `index` or no prompter opened.
-scriptViewController* open_script(SimDevice&, std::int64_t index, std::string& error);
+scriptViewController* open_script(Device&, std::int64_t index, std::string& error);
 
 // The prompter on top of the device, or none.
-scriptViewController* top_prompter(SimDevice&);
+scriptViewController* top_prompter(Device&);
 
 }

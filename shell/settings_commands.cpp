@@ -8,6 +8,7 @@
 
 #include "driver.h"
 
+#include "platform/services/permissions.h"
 #include "platform/services/mail.h"
 #include "platform/ui/color_picker_screen.h"
 #include "settings/ColorPickerController.h"
@@ -41,7 +42,7 @@ static Color colour_field(Json const& request, char const* field)
 }
 
 // The settings screen on top, either kind.
-static ScriptSettings& settings_on_top(SimDevice& device)
+static ScriptSettings& settings_on_top(Device& device)
 {
     if (auto* modern = device.top_as<SettingsTableViewController>())
         return *modern;
@@ -51,7 +52,7 @@ static ScriptSettings& settings_on_top(SimDevice& device)
 }
 
 template<typename T>
-static T& control(SimDevice& device, Json const& request, char const* fallback)
+static T& control(Device& device, Json const& request, char const* fallback)
 {
     settings_on_top(device);
     auto name = request.value("name", std::string(fallback));
@@ -213,97 +214,42 @@ static Json dismiss_sheet(Driver& driver, Json const& request)
     return { { "top", device.top() ? device.top()->class_name() : "" } };
 }
 
-static AuthorizationStatus status_field(Json const& value)
+Json permission_state(Device& device)
 {
-    if (value.is_number_integer())
-        return AuthorizationStatus { value.get<int>() };
-    static std::map<std::string, AuthorizationStatus> const names {
-        { "notDetermined", AuthorizationStatus::NotDetermined }, { "restricted", AuthorizationStatus::Restricted },
-        { "denied", AuthorizationStatus::Denied }, { "granted", AuthorizationStatus::Authorized }, { "limited", AuthorizationStatus { 4 } },
-    };
-    auto it = value.is_string() ? names.find(value.get<std::string>()) : names.end();
-    if (it == names.end())
-        throw DriverError("a status is \"notDetermined\", \"restricted\", \"denied\", \"granted\", \"limited\" or a number");
-    return it->second;
-}
-
-static RecordPermission record_field(Json const& value)
-{
-    if (value == "notDetermined")
-        return RecordPermission::Undetermined;
-    if (value == "granted")
-        return RecordPermission::Granted;
-    if (value == "denied")
-        return RecordPermission::Denied;
-    throw DriverError("the microphone's status is \"notDetermined\", \"granted\" or \"denied\"");
-}
-
-static Json permission_state(sim::SimPermissions const& permissions)
-{
+    auto& services = device.context().services;
     Json pending = Json::array();
-    for (auto kind : permissions.pending_questions())
-        pending.push_back(sim::permission_kind_name(kind));
-    auto mic = permissions.record_permission();
+    if (auto* questions = services.find<PermissionQuestions>()) {
+        for (auto kind : questions->pending_questions())
+            pending.push_back(permission_kind_name(kind));
+    }
+    auto* permissions = services.find<PermissionAuthority>();
+    if (!permissions)
+        return { { "pending", pending } };
+    auto mic = permissions->record_permission();
     return {
-        { "camera", static_cast<int>(permissions.camera_status()) },
+        { "camera", static_cast<int>(permissions->camera_status()) },
         { "microphone", mic == RecordPermission::Granted ? "granted" : mic == RecordPermission::Undetermined ? "notDetermined" : "denied" },
-        { "photoLibrary", static_cast<int>(permissions.photo_library_status()) },
+        { "photoLibrary", static_cast<int>(permissions->photo_library_status()) },
         { "pending", pending },
     };
 }
 
-static Json permissions(Driver& driver, Json const& request)
-{
-    auto& simulated = *driver.device(request).platform().permissions;
-    if (request.contains("camera"))
-        simulated.set_camera_status(status_field(request["camera"]));
-    if (request.contains("microphone"))
-        simulated.set_record_permission(record_field(request["microphone"]));
-    if (request.contains("photoLibrary"))
-        simulated.set_photo_library_status(status_field(request["photoLibrary"]));
-    return permission_state(simulated);
-}
-
+// The presenter answers the platform's permission question.
 static Json answer_permission(Driver& driver, Json const& request)
 {
     auto& device = driver.device(request);
-    auto& simulated = *device.platform().permissions;
-    auto kind = required_string(request, "kind");
+    auto name = required_string(request, "kind");
+    auto kind = permission_kind_named(name);
+    if (!kind)
+        throw DriverError("kind must be \"camera\", \"microphone\" or \"photoLibrary\"");
     auto grant = request.find("grant");
     if (grant == request.end() || !grant->is_boolean())
         throw DriverError("grant must be true or false");
-    bool answered = false;
-    if (kind == "camera")
-        answered = simulated.answer_camera(grant->get<bool>());
-    else if (kind == "microphone")
-        answered = simulated.answer_microphone(grant->get<bool>());
-    else if (kind == "photoLibrary")
-        answered = simulated.answer_photo_library(grant->get<bool>() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
-    else
-        throw DriverError("kind must be \"camera\", \"microphone\" or \"photoLibrary\"");
-    if (!answered)
-        throw DriverError("no " + kind + " question is waiting");
+    auto* questions = device.context().services.find<PermissionQuestions>();
+    if (!questions || !questions->answer_question(*kind, grant->get<bool>()))
+        throw DriverError("no " + name + " question is waiting");
     device.settle();
-    return permission_state(simulated);
-}
-
-static Json services(Driver& driver, Json const& request)
-{
-    auto& platform = driver.device(request).platform();
-    if (request.contains("canSendMail")) {
-        if (!request["canSendMail"].is_boolean())
-            throw DriverError("canSendMail must be true or false");
-        platform.mail->set_can_send(request["canSendMail"].get<bool>());
-    }
-    Json mails = Json::array();
-    for (auto const& mail : platform.mail->sent())
-        mails.push_back({ { "subject", mail.subject }, { "body", mail.body }, { "isHTML", mail.body_is_html }, { "to", mail.to_recipients } });
-    return {
-        { "urlsOpened", platform.urls->opened() },
-        { "mailsSent", mails },
-        { "canSendMail", platform.mail->can_send_mail() },
-        { "reviewRequests", platform.review_prompt->requests() },
-    };
+    return permission_state(device);
 }
 
 void register_settings_commands(Driver& driver)
@@ -316,9 +262,7 @@ void register_settings_commands(Driver& driver)
     driver.add_command("color_picker", color_picker);
     driver.add_command("pan", pan);
     driver.add_command("dismiss_sheet", dismiss_sheet);
-    driver.add_command("permissions", permissions);
     driver.add_command("answer_permission", answer_permission);
-    driver.add_command("services", services);
 }
 
 }

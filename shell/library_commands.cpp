@@ -20,7 +20,7 @@ namespace cw {
 
 using Json = nlohmann::json;
 
-static ViewController& home_screen(SimDevice& device)
+static ViewController& home_screen(Device& device)
 {
     auto* home = dynamic_cast<ViewController*>(device.app().home());
     if (!home)
@@ -47,7 +47,7 @@ static Json on_home(Driver& driver, Json const& request, Action action)
     return { { "top", top ? top->class_name() : "" } };
 }
 
-static editScriptViewController& editor(SimDevice& device)
+static editScriptViewController& editor(Device& device)
 {
     auto* navigation = device.app().navigation();
     auto* screen = navigation ? dynamic_cast<editScriptViewController*>(navigation->top()) : nullptr;

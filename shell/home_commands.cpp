@@ -16,7 +16,7 @@ namespace cw {
 
 using Json = nlohmann::json;
 
-static ViewController& home_screen(SimDevice& device)
+static ViewController& home_screen(Device& device)
 {
     auto* home = dynamic_cast<ViewController*>(device.app().home());
     if (!home || !home->is_view_loaded() || !home->_collectionView)
@@ -25,7 +25,7 @@ static ViewController& home_screen(SimDevice& device)
 }
 
 // Touches go to the top screen, so the home screen must be it.
-static ViewController& home_on_top(SimDevice& device)
+static ViewController& home_on_top(Device& device)
 {
     auto& home = home_screen(device);
     if (device.top() != &home)
@@ -127,7 +127,7 @@ static bool hit_path(View& view, Point point, std::vector<size_t>& path)
     return true;
 }
 
-static void finger_down(SimDevice& device, ViewController& home, Point where)
+static void finger_down(Device& device, ViewController& home, Point where)
 {
     std::vector<size_t> path;
     auto& root = home.view();
@@ -170,7 +170,7 @@ static double seconds_field(Json const& request, char const* field, double fallb
 
 // What a touch command answers: the grid as it is once everything the
 // touch set off has run, and the screen on top.
-static Json after(SimDevice& device)
+static Json after(Device& device)
 {
     device.settle();
     auto* top = device.top();
@@ -190,7 +190,7 @@ static Json tap_tile(Driver& driver, Json const& request)
 }
 
 // A finger held still at `where` for `seconds`, then lifted.
-static Json hold(Driver& driver, SimDevice& device, ViewController& home, Point where, double seconds)
+static Json hold(Driver& driver, Device& device, ViewController& home, Point where, double seconds)
 {
     finger_down(device, home, where);
     driver.loop().advance(seconds);

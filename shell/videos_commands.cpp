@@ -8,7 +8,7 @@
 #include "platform/services/player.h"
 #include "platform/services/share_sheet.h"
 #include "prompter/scriptViewController.h"
-#include "sim/prompter_driving.h"
+#include "shell/prompter_driving.h"
 #include "videos/CustomVideoCell.h"
 #include "videos/VideoViewController.h"
 
@@ -16,52 +16,7 @@ namespace cw {
 
 using Json = nlohmann::json;
 
-static sim::SimCameras cameras_from(std::string const& name)
-{
-    if (name == "none")
-        return sim::SimCameras::None;
-    if (name == "back")
-        return sim::SimCameras::BackOnly;
-    if (name == "front_and_back")
-        return sim::SimCameras::FrontAndBack;
-    throw DriverError("cameras are \"none\", \"back\" or \"front_and_back\"");
-}
-
-static Json capture_devices(Driver& driver, Json const& request)
-{
-    auto& capture = *driver.device(request).platform().capture;
-    if (request.contains("cameras"))
-        capture.set_cameras(cameras_from(required_string(request, "cameras")));
-    if (auto it = request.find("camera_access"); it != request.end() && it->is_boolean())
-        capture.camera_access_granted = it->get<bool>();
-    if (auto it = request.find("microphone"); it != request.end() && it->is_boolean())
-        capture.has_microphone = it->get<bool>();
-    if (auto it = request.find("free_disk_bytes"); it != request.end()) {
-        if (it->is_null())
-            capture.free_disk_space.reset();
-        else if (it->is_number_integer())
-            capture.free_disk_space = it->get<std::int64_t>();
-        else
-            throw DriverError("free_disk_bytes is a whole number or null");
-    }
-    Json answer;
-    answer["cameras"] = capture.devices_with_media_type(CaptureMediaType::Video).size();
-    answer["free_disk_bytes"] = capture.free_disk_space ? Json(*capture.free_disk_space) : Json(nullptr);
-    return answer;
-}
-
-static Json photo_library(Driver& driver, Json const& request)
-{
-    auto& photos = *driver.device(request).platform().photos;
-    if (auto it = request.find("grant"); it != request.end()) {
-        if (!it->is_boolean())
-            throw DriverError("grant is true or false");
-        photos.grants = it->get<bool>();
-    }
-    return { { "grant", photos.grants }, { "assets", photos.video_assets().size() } };
-}
-
-static scriptViewController& prompter_on_top(SimDevice& device)
+static scriptViewController& prompter_on_top(Device& device)
 {
     auto* prompter = top_prompter(device);
     if (!prompter)
@@ -70,7 +25,7 @@ static scriptViewController& prompter_on_top(SimDevice& device)
 }
 
 // The files in the saved-video folder.
-static Json saved_takes(SimDevice& device)
+static Json saved_takes(Device& device)
 {
     return { { "takes", files::list(device.context().paths.saved_videos()).value_or(std::vector<std::string> {}) } };
 }
@@ -101,7 +56,7 @@ static Json camera_toggle(Driver& driver, Json const& request)
     return { { "camera", position == CaptureDevicePosition::Front ? "front" : position == CaptureDevicePosition::Back ? "back" : "none" } };
 }
 
-static VideoViewController& gallery_on_top(SimDevice& device)
+static VideoViewController& gallery_on_top(Device& device)
 {
     auto* gallery = device.top_as<VideoViewController>();
     if (!gallery)
@@ -197,8 +152,6 @@ static Json share(Driver& driver, Json const& request)
 
 void register_videos_commands(Driver& driver)
 {
-    driver.add_command("capture_devices", capture_devices);
-    driver.add_command("photo_library", photo_library);
     driver.add_command("record", record);
     driver.add_command("takes", [](Driver& d, Json const& r) { return saved_takes(d.device(r)); });
     driver.add_command("camera_toggle", camera_toggle);

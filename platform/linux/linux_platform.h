@@ -1,0 +1,97 @@
+#pragma once
+
+// The live program's platform: one table of the services the application
+// runs on, the twin of the simulated platform (platform/sim/sim_platform.h).
+// Each entry is a real back end or a named stand-in; `stand_ins_line` is
+// the start-up log line that names every stand-in still in use, so nobody
+// mistakes a simulation for the real thing.
+//
+// The services that reach the presenter's browser (links, mail, share, and
+// the text measurements) belong to the front end, which hands them in.
+// Stand-ins deliver on a platform queue of their own, which is drained on
+// the main loop once per turn, as a real platform's threads would post.
+
+#include "platform/foundation/paths.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/services/notices.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+class AppContext;
+class AskedPermissions;
+class MailService;
+class ShareService;
+class TextLayout;
+class UrlOpener;
+
+namespace sim {
+struct SimPlatform;
+}
+
+struct LinuxPlatformOptions {
+    Paths paths;
+    // Voice scrolling hears this WAV file, over and over, instead of the
+    // microphone.
+    std::optional<std::string> mic_file;
+    // The PulseAudio server and source; empty for the user's defaults.
+    std::string pulse_server;
+    std::string pulse_source;
+};
+
+// What the browser front end provides.
+struct PageFacingServices {
+    std::shared_ptr<UrlOpener> urls;
+    std::shared_ptr<MailService> mail;
+    std::shared_ptr<ShareService> share;
+    std::shared_ptr<TextLayout> text_layout;
+};
+
+class LinuxPlatform {
+public:
+    struct Entry {
+        std::string service;
+        std::string back_end;
+        bool stand_in { false };
+    };
+
+    LinuxPlatform(RunLoop&, LinuxPlatformOptions, PageFacingServices);
+    ~LinuxPlatform();
+    LinuxPlatform(LinuxPlatform const&) = delete;
+    LinuxPlatform& operator=(LinuxPlatform const&) = delete;
+
+    // Puts every service of the table into the application's registry.
+    void install(AppContext&);
+
+    std::vector<Entry> const& table() const { return m_table; }
+    // "Stand-ins in use: ..." naming each, or a line saying there are none.
+    std::string stand_ins_line() const;
+
+    PlatformNotices& notices() { return *m_notices; }
+
+private:
+    void add(std::string service, std::string back_end, bool stand_in = false);
+    void pump_stand_ins_each_turn();
+
+    RunLoop& m_loop;
+    LinuxPlatformOptions m_options;
+    PageFacingServices m_page;
+    std::unique_ptr<sim::SimPlatform> m_stand_ins;
+    std::shared_ptr<PlatformNotices> m_notices { std::make_shared<PlatformNotices>() };
+    std::vector<Entry> m_table;
+    LoopHandle m_pump;
+    bool m_pump_posted { false };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+};
+
+// Why a WAV file cannot stand in for the microphone, or none when it can.
+std::optional<std::string> mic_file_problem(std::string const& path);
+
+// The file where the presenter's permission answers are kept.
+std::string permission_answers_file(Paths const&);
+
+}

@@ -1,0 +1,24 @@
+#include "permissions.h"
+
+namespace cw {
+
+std::string permission_kind_name(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::Camera: return "camera";
+    case PermissionKind::Microphone: return "microphone";
+    case PermissionKind::PhotoLibrary: return "photoLibrary";
+    }
+    return "unknown";
+}
+
+std::optional<PermissionKind> permission_kind_named(std::string const& name)
+{
+    for (auto kind : { PermissionKind::Camera, PermissionKind::Microphone, PermissionKind::PhotoLibrary }) {
+        if (permission_kind_name(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+}
