@@ -263,6 +263,8 @@ void register_settings_commands(Driver& driver)
     driver.add_command("pan", pan);
     driver.add_command("dismiss_sheet", dismiss_sheet);
     driver.add_command("answer_permission", answer_permission);
+    // Read only here; a simulated platform's driver also sets statuses.
+    driver.add_command("permissions", [](Driver& d, Json const& r) { return permission_state(d.device(r)); });
 }
 
 }

@@ -48,6 +48,7 @@ void LinuxPlatform::install(AppContext& context)
     services.provide<SharedInstances>(std::make_shared<SharedInstances>());
     services.provide<PlatformNotices>(m_notices);
     services.provide<CloudStorageClient>(std::make_shared<RedirectCloudStorageClient>());
+    add("library store", "SQLite in the data folder");
     add("cloud storage", "sign-in redirect only");
 
     auto& loop = m_loop;
@@ -90,7 +91,7 @@ void LinuxPlatform::install(AppContext& context)
     add("photo library", "simulated photo library", true);
     stand_ins.peers->use_clock(context.loop);
     services.provide<PeerConnectivity>(stand_ins.peers);
-    add("peer link", "simulated peer link (this program only)", true);
+    add("peer link", "simulated, within this program only", true);
     services.provide<WatchSession>(stand_ins.watch);
     add("watch", "simulated watch link", true);
     services.provide<ReviewPrompt>(stand_ins.review_prompt);

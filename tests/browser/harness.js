@@ -36,10 +36,13 @@ export function findProgram() {
 }
 
 // Starts `cuewright` on a free port in a fresh data folder and resolves
-// once it printed its address.
-export async function startServer({ program, args = [], dataDir } = {}) {
+// once it printed its address. Scenarios check the store through the
+// page's socket, so the program takes the automation protocol (behind its
+// token) unless `automation` is false.
+export async function startServer({ program, args = [], dataDir, automation = true, env = {} } = {}) {
   const folder = dataDir || mkdtempSync(path.join(tmpdir(), 'cuewright-browser-'));
-  const child = spawn(program, ['--port', '0', '--data-dir', folder, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const options = ['--port', '0', '--data-dir', folder, ...(automation ? ['--automation'] : []), ...args];
+  const child = spawn(program, options, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let output = '';
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });

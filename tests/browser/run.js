@@ -5,7 +5,9 @@
 //
 // A scenario file exports `scenarios`: a list of
 //   { name, args: [extra cuewright arguments] or args({ dataDir }), seed({ program, dataDir }), async run(t) }
-// `seed`, when given, fills the data folder before the program starts.
+// `seed`, when given, fills the data folder before the program starts; it
+// may answer { env, cleanup } for the program's environment and what to
+// undo afterwards (a sound server, say), or { skip: reason }.
 // where `t` holds the server's `url`, the `browser`, `open(viewport)` for a
 // new page, and the harness helpers.
 //
@@ -46,9 +48,14 @@ async function main() {
         const name = `${file.replace(/\.js$/, '')}: ${scenario.name}`;
         if (!name.includes(filter)) continue;
         const dataDir = mkdtempSync(path.join(tmpdir(), 'cuewright-browser-'));
-        if (scenario.seed) scenario.seed({ program, dataDir });
+        const prepared = (scenario.seed && scenario.seed({ program, dataDir })) || {};
+        if (prepared.skip) {
+          console.log(`skip - ${name}: ${prepared.skip}`);
+          rmSync(dataDir, { recursive: true, force: true });
+          continue;
+        }
         const args = typeof scenario.args === 'function' ? scenario.args({ dataDir }) : scenario.args || [];
-        const server = await harness.startServer({ program, dataDir, args });
+        const server = await harness.startServer({ program, dataDir, args, env: prepared.env || {} });
         const pages = [];
         const t = {
           ...harness,
@@ -74,6 +81,7 @@ async function main() {
           for (const page of pages) await page.close().catch(() => {});
           await server.stop().catch(() => {});
         }
+        if (prepared.cleanup) prepared.cleanup();
         rmSync(dataDir, { recursive: true, force: true });
       }
     }

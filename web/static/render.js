@@ -638,6 +638,28 @@ function renderPermissionPrompt(windowElement, current, questions, actions) {
   return layer;
 }
 
+// The platform's notices (a microphone that cannot hear, a library that
+// cannot be saved): a banner along the top, above every screen, that never
+// takes a touch meant for the screen below.
+function renderNotices(windowElement, current, notices) {
+  const texts = Object.values(notices || {});
+  if (!texts.length) {
+    if (current) current.remove();
+    return null;
+  }
+  const banner = current || document.createElement('div');
+  banner.className = 'platform-notices';
+  banner.setAttribute('role', 'status');
+  const shape = JSON.stringify(texts);
+  if (banner._shape !== shape) {
+    banner._shape = shape;
+    banner.textContent = '';
+    for (const text of texts) banner.appendChild(document.createElement('p')).textContent = text;
+  }
+  windowElement.appendChild(banner);
+  return banner;
+}
+
 const KEYBOARDS = { numberPad: 'numeric', emailAddress: 'email', url: 'url' };
 
 function renderAlert(layer, alert, actions) {
@@ -743,6 +765,7 @@ export class Renderer {
     }
     this.layers = next;
     this.prompt = renderPermissionPrompt(this.window, this.prompt, state.permissionQuestions, this.actions);
+    this.notices = renderNotices(this.window, this.notices, state.notices);
     for (const fit of context.pending) fit();
   }
 
