@@ -1,6 +1,6 @@
 #include "welcome_text.h"
 
-#include "app/product_info.h"
+#include "library/product_info.h"
 
 namespace cw {
 

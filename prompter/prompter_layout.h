@@ -11,6 +11,7 @@
 // tablet. The two agree so that the first run goes at the speed the slider
 // shows.
 
+#include "remote/run_controls.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/slider.h"
@@ -38,10 +39,10 @@ struct PrompterOutlets {
 };
 
 namespace prompter_layout {
-inline constexpr float speed_minimum = 0;
-inline constexpr float speed_maximum = 100;
-inline constexpr float speed_initial = 50;
-inline constexpr char speed_initial_text[] = "50";
+inline constexpr float speed_minimum = speed_range::minimum;
+inline constexpr float speed_maximum = speed_range::maximum;
+inline constexpr float speed_initial = speed_range::initial;
+inline constexpr auto& speed_initial_text = speed_range::initial_text;
 }
 
 // Builds the screen's view tree for a window of `size` and fills in the

@@ -2,7 +2,7 @@
 
 #include "library/store_keys.h"
 #include "remote/peer_protocol.h"
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 #include "platform/foundation/format.h"
 #include "platform/services/review_prompt.h"
 #include "platform/services/text_layout.h"
@@ -20,12 +20,6 @@ scriptViewController::scriptViewController(AppContext& context)
 
 scriptViewController::~scriptViewController()
 {
-    // The watch session holds its delegate weakly: once this screen is gone
-    // no message may reach it.
-    if (auto* watch = context().services.find<WatchSession>(); watch && watch->delegate() == this)
-        watch->set_delegate(nullptr);
-    if (m_session)
-        m_session->set_delegate(nullptr);
 }
 
 void scriptViewController::loadView()
@@ -53,13 +47,14 @@ void scriptViewController::loadView()
 void scriptViewController::viewDidLoad()
 {
     Screen::viewDidLoad();
-    setUpWatchSession();
+    m_watch.activate();
 
     auto& center = context().notifications;
     m_mirror_on = center.observe(notifications::HMirrorTurnedOnNotification, nullptr, [this] { reverseScript(); });
     m_mirror_off = center.observe(notifications::HMirrorTurnedOffNotification, nullptr, [this] { unreverseScript(); });
 
-    setUpPeerReceiver();
+    m_peer.start();
+    myPeerID = m_peer.peer_id();
 
     sliderControlView->corner_radius = 8;
     sliderControlView->clips_to_bounds = true;
@@ -80,30 +75,24 @@ void scriptViewController::viewDidLoad()
     setUpCapture();
 }
 
-void scriptViewController::setUpWatchSession()
+void scriptViewController::showRunButtons(bool running)
 {
-    auto& watch = context().services.get<WatchSession>();
-    if (watch.is_supported()) {
-        watch.set_delegate(this);
-        watch.activate();
-    }
-    // Activation completes later, so right after a first request the
-    // session usually still reads as not active.
-    if (watch.activation_state() == WatchActivationState::Activated)
-        context().log.line("WatchConnectivity session is active.");
-    else
-        context().log.line("WatchConnectivity session is not active.");
+    startButton->hidden = running;
+    stopButton->hidden = !running;
 }
 
-void scriptViewController::setUpPeerReceiver()
+void scriptViewController::scrollTextToTop()
 {
-    auto& peers = context().services.get<PeerConnectivity>();
-    myPeerID = PeerID { remote::peer_display_name(context().window.device_name) };
-    m_session = peers.make_session(myPeerID);
-    m_session->set_delegate(this);
-    m_advertiser = peers.make_advertiser(remote::peer_service_type, *m_session);
-    m_advertiser->start();
-    context().log.line(format("My Peer ID (From scriptviewcontroller): %@", { myPeerID.display_name }));
+    ScriptTextView->set_content_offset({ 0, 0 }, true);
+    ScriptTextView->set_content_offset({ 0, 0 }, false);
+}
+
+void scriptViewController::showPeerConnecting(bool connecting)
+{
+    if (connecting)
+        activityIndicator->start_animating();
+    else
+        activityIndicator->stop_animating();
 }
 
 void scriptViewController::viewWillLayoutSubviews()

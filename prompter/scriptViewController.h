@@ -13,11 +13,12 @@
 // one flag for all scripts and reaches the screen only through its two
 // notifications.
 //
-// The screen is also the delegate of the watch session and of its peer
-// session, so both remotes can drive it. The files beside this one hold its
-// parts: presentation.cpp (the refresh and the mirrors), run_controls.cpp
-// (start, stop, speed), navigation.cpp, media.cpp (camera and voice
-// hooks), and the scroll engine and layout helpers.
+// Both remotes drive it through its run controls: the watch receiver and
+// the peer receiver (remote/prompter_receivers.h) it owns. The files beside
+// this one hold its parts: presentation.cpp (the refresh and the mirrors),
+// run_controls.cpp (start, stop, speed), navigation.cpp, keys.cpp,
+// media.cpp (camera and voice hooks), and the scroll engine and layout
+// helpers.
 
 #include "prompter/capture_pipeline.h"
 #include "prompter/prompter_layout.h"
@@ -25,9 +26,9 @@
 #include "prompter/voice_scroll.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/services/capture_session.h"
-#include "platform/services/peer_session.h"
-#include "platform/services/watch_session.h"
 #include "platform/ui/screen.h"
+#include "remote/prompter_receivers.h"
+#include "remote/run_controls.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +38,7 @@
 namespace cw {
 
 class scriptViewController final : public Screen
-    , public WatchSessionDelegate
-    , public PeerSessionDelegate
+    , public RunControls
     , public CaptureFileOutputRecordingDelegate {
 public:
     explicit scriptViewController(AppContext&);
@@ -58,12 +58,12 @@ public:
     void unreverseScript();
 
     // Run controls, for the buttons, the slider and both remotes.
-    void startScript();
-    void stopScript();
+    void startScript() override;
+    void stopScript() override;
     void SpeedSlide(Slider&);
-    void handleReceivedSliderValue(double);
+    void handleReceivedSliderValue(double) override;
     // Stop, jump to the top of the text, stop again.
-    void backToStart();
+    void backToStart() override;
     void startRunScrollTimer() { m_engine.startRunScrollTimer(); }
     void stopRunScrollTimer() { m_engine.stopRunScrollTimer(); }
     void RunScroll() { m_engine.RunScroll(); }
@@ -80,17 +80,24 @@ public:
     void loadSettings();
     void tryVideo();
 
-    void showAlertWithTitleMessage(std::string const& title, std::string const& message);
+    void showAlertWithTitleMessage(std::string const& title, std::string const& message) override;
 
-    // The remotes (remote_receivers.cpp). Both deliver on a platform queue
-    // and hand the work to the main queue.
-    void sessionPeerDidChangeState(PeerID const&, PeerSessionState) override;
-    void sessionDidReceiveDataFromPeer(Bytes const&, PeerID const&) override;
-    void sessionActivationDidCompleteWithStateError(WatchActivationState, std::string const& error) override;
-    void sessionDidBecomeInactive() override;
-    void sessionDidDeactivate() override;
+    // The remotes. Both deliver on a platform queue and hand the work to
+    // the main queue.
+    PeerReceiver& peer_receiver() { return m_peer; }
+    WatchReceiver& watch_receiver() { return m_watch; }
+    void sessionPeerDidChangeState(PeerID const& peer, PeerSessionState state) { m_peer.sessionPeerDidChangeState(peer, state); }
+    void sessionDidReceiveDataFromPeer(Bytes const& data, PeerID const& peer) { m_peer.sessionDidReceiveDataFromPeer(data, peer); }
+    void sessionDidBecomeInactive() { m_watch.sessionDidBecomeInactive(); }
+    void sessionDidDeactivate() { m_watch.sessionDidDeactivate(); }
     // Only messages that wait for a reply reach the prompter; none is sent.
-    void sessionDidReceiveMessageReplyHandler(Record const& message, std::function<void(Record)>) override;
+    void sessionDidReceiveMessageReplyHandler(Record const& message, std::function<void(Record)> reply) { m_watch.sessionDidReceiveMessageReplyHandler(message, std::move(reply)); }
+
+    // The run controls the remotes drive.
+    void showRunButtons(bool running) override;
+    void scrollTextToTop() override;
+    Slider& speedSlider() override { return *SpeedSlider; }
+    void showPeerConnecting(bool connecting) override;
 
     // Outlets; the view tree owns them.
     TextView* ScriptTextView { nullptr };
@@ -129,7 +136,7 @@ public:
     // The peer receiver: this device's identity, its session and the
     // advertiser that makes it discoverable.
     PeerID myPeerID;
-    PeerSession* peer_session() const { return m_session.get(); }
+    PeerSession* peer_session() const { return m_peer.session(); }
     CaptureSession* capture_session() const { return m_capture.session.get(); }
 
     // Camera recording (recording.cpp).
@@ -148,8 +155,6 @@ private:
     void applyMirror(Refresh);
     void applySpeed(double);
 
-    void setUpWatchSession();
-    void setUpPeerReceiver();
     void setUpCapture();
     void startRecording();
     void stopRecording();
@@ -161,9 +166,8 @@ private:
     ObservationToken m_mirror_on;
     ObservationToken m_mirror_off;
     ObservationToken m_settings_saved;
-    // The session must outlive its advertiser.
-    std::unique_ptr<PeerSession> m_session;
-    std::unique_ptr<PeerAdvertiser> m_advertiser;
+    WatchReceiver m_watch { *this, *this };
+    PeerReceiver m_peer { *this, *this };
     CapturePipeline m_capture;
     // Samples the microphone while voice scrolling listens.
     VoiceScroll m_voice;

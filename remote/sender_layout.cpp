@@ -1,6 +1,6 @@
 #include "sender_layout.h"
 
-#include "prompter/prompter_layout.h"
+#include "remote/run_controls.h"
 
 namespace cw {
 
@@ -42,9 +42,9 @@ std::unique_ptr<View> build_sender_view(Size size, SenderOutlets& out)
 
     auto slider = std::make_unique<Slider>(row());
     slider->name = "slider";
-    slider->minimum_value = prompter_layout::speed_minimum;
-    slider->maximum_value = prompter_layout::speed_maximum;
-    slider->set_value(prompter_layout::speed_initial);
+    slider->minimum_value = speed_range::minimum;
+    slider->maximum_value = speed_range::maximum;
+    slider->set_value(speed_range::initial);
     out.slider = &root->add_subview(std::move(slider));
 
     auto spinner = std::make_unique<ActivityIndicator>(Rect { { size.width / 2 - 20, y }, { 40, 40 } });

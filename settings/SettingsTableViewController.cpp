@@ -3,7 +3,7 @@
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/app_context.h"
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 
 namespace cw {
 

@@ -6,7 +6,7 @@
 #include "platform/foundation/format.h"
 #include "platform/ui/app_context.h"
 #include "platform/ui/color_archive.h"
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "script_settings.h"
 #include "settings_layout_helpers.h"
 
-#include "app/product_info.h"
+#include "library/product_info.h"
 #include "platform/foundation/format.h"
 #include "platform/services/review_prompt.h"
 #include "platform/services/url_opener.h"

@@ -1,7 +1,7 @@
 // The script editor in its three modes: what it shows, what saving stores,
 // deleting, leaving, and keeping the insertion point above the keyboard.
 
-#include "app/product_info.h"
+#include "library/product_info.h"
 #include "library/editScriptViewController.h"
 #include "library/imported_script_handler.h"
 #include "library/welcome_text.h"

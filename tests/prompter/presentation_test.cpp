@@ -3,7 +3,7 @@
 
 #include "prompter_fixture.h"
 
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 #include "platform/ui/view_stack.h"
 
 namespace cw::testing {

@@ -50,12 +50,12 @@ TEST_F(SetUpAndNavigation, LoadSetsUpInOrder)
     EXPECT_EQ(lines[1], "Is Scroll Normal (1)") << "the first refresh follows the capture set-up";
 
     auto& platform = device->platform();
-    EXPECT_EQ(platform.watch->delegate(), static_cast<WatchSessionDelegate*>(&prompter));
+    EXPECT_EQ(platform.watch->delegate(), &prompter.watch_receiver());
     EXPECT_EQ(platform.watch->activation_requests(), 2) << "once at launch, once by the prompter";
     ASSERT_EQ(platform.peers->advertisements().size(), 1u);
     EXPECT_EQ(platform.peers->advertisements()[0].service_type, "cuewrightremote");
     EXPECT_EQ(platform.peers->advertisements()[0].display_name, "Cuewright_Studio iPad");
-    EXPECT_EQ(prompter.peer_session()->delegate(), static_cast<PeerSessionDelegate*>(&prompter));
+    EXPECT_EQ(prompter.peer_session()->delegate(), static_cast<PeerSessionDelegate*>(&prompter.peer_receiver()));
     EXPECT_EQ(platform.capture->sessions_made(), 1);
     EXPECT_FALSE(prompter.capture_session()->is_running()) << "the session starts with the first recording";
     EXPECT_EQ(platform.review_prompt->requests(), 1);

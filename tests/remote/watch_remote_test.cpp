@@ -128,7 +128,7 @@ TEST_F(RemoteTest, TheWatchDrivesOnlyTheLatestPrompterAndNoneOnceItIsGone)
     ASSERT_TRUE(open_script(studio, 0, error));
     auto* second = &prompter(studio);
     ASSERT_NE(first, second);
-    EXPECT_EQ(studio.platform().watch->delegate(), second);
+    EXPECT_EQ(studio.platform().watch->delegate(), &second->watch_receiver());
 
     studio.app().navigation()->pop_to_root(false);
     settle();

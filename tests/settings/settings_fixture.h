@@ -8,7 +8,7 @@
 
 #include "library/store_keys.h"
 #include "platform/ui/color_archive.h"
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 #include "settings/SettingsTableViewController.h"
 #include "settings/settingsViewController.h"
 #include "sim/sim_device.h"

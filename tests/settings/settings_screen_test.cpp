@@ -3,7 +3,7 @@
 
 #include "settings_fixture.h"
 
-#include "app/product_info.h"
+#include "library/product_info.h"
 #include "platform/foundation/format.h"
 #include "platform/services/url_opener.h"
 #include "platform/ui/alert_controller.h"

@@ -3,7 +3,7 @@
 
 #include "tests/prompter/prompter_fixture.h"
 
-#include "prompter/notifications.h"
+#include "library/notifications.h"
 
 #include <limits>
 
