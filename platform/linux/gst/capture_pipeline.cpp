@@ -131,7 +131,7 @@ std::shared_ptr<CapturePipeline> CapturePipeline::start(PipelineSpec spec, Worke
 bool CapturePipeline::build(std::string& error)
 {
     auto text = description(m_spec);
-    if (text.empty()) {
+    if (!m_spec.video && !m_spec.audio) {
         error = "Nothing to capture: no camera and no microphone";
         return false;
     }

@@ -199,6 +199,7 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
     static std::atomic<int> next_take_id { 1 };
     int id = next_take_id++;
     m_take_id = id;
+    m_last_take_id = id;
 
     auto refuse = [&](CaptureError error) {
         m_take_id = 0;
@@ -248,7 +249,7 @@ MediaTime GstMovieFileOutput::recorded_duration() const
 {
     std::int64_t ns = 0;
     if (auto engine = m_engine)
-        m_service.worker().run_and_wait([&] { ns = engine->recorded_ns(); });
+        m_service.worker().run_and_wait([&, id = m_last_take_id] { ns = engine->recorded_ns(id); });
     return MediaTime::make(ns / 1'000'000, 1000);
 }
 

@@ -101,7 +101,8 @@ public:
     void stop_recording() override;
     bool is_recording() const override { return m_take_id.load() != 0; }
 
-    // How much of the current take is recorded (waits for the worker).
+    // How much of the latest take is recorded while it records (waits for
+    // the worker).
     MediaTime recorded_duration() const;
 
     void attach(GstCaptureSession* session) { m_session = session; }
@@ -116,6 +117,7 @@ private:
     MediaTime m_max_duration { MediaTime::invalid() };
     std::int64_t m_min_free { 0 };
     std::atomic<int> m_take_id { 0 }; // the take being recorded, 0 for none
+    int m_last_take_id { 0 };
     std::shared_ptr<SessionEngine> m_engine; // the current take's
 };
 

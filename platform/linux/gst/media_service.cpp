@@ -1,6 +1,7 @@
 #include "media_service.h"
 
 #include "platform/linux/gst/gst_init.h"
+#include "platform/linux/gst/quicktime_tracks.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -38,6 +39,13 @@ public:
 private:
     void read()
     {
+        // Takes are QuickTime movies: their picture track's length is in
+        // the index. Other movies get the length of the whole.
+        if (auto tracks = read_quicktime_tracks(path)) {
+            auto us = tracks->has_video ? static_cast<std::int64_t>(std::floor(tracks->video_seconds * 1e6)) : 0;
+            m_duration = MediaTime::make(us, 1'000'000);
+            return;
+        }
         auto uri = uri_of(path);
         GstDiscoverer* discoverer = uri.empty() ? nullptr : gst_discoverer_new(give_up, nullptr);
         if (!discoverer)
@@ -64,7 +72,7 @@ class FrameGrab {
 public:
     explicit FrameGrab(std::string const& uri)
     {
-        auto text = "uridecodebin name=source caps=video/x-raw expose-all-streams=false ! videoconvert ! jpegenc quality="
+        auto text = "uridecodebin name=source ! videoconvert ! jpegenc quality="
             + std::to_string(jpeg_quality) + " ! appsink name=sink sync=false";
         m_pipeline = gst_parse_launch(text.c_str(), nullptr);
         if (!m_pipeline)
@@ -170,7 +178,9 @@ private:
         if (actual)
             *actual = MediaTime::make(static_cast<std::int64_t>(pts / GST_USECOND), 1'000'000);
         double fps = fps_n > 0 && fps_d > 0 ? static_cast<double>(fps_n) / fps_d : 0;
-        auto frame = std::llround(static_cast<double>(pts) / GST_SECOND * fps);
+        // The frame shown at that time (a frame clipped at the seek's start
+        // carries the seek's time).
+        auto frame = static_cast<long long>(std::floor(static_cast<double>(pts) / GST_SECOND * fps + 1e-6));
         auto name = "frame:" + std::filesystem::path(m_asset->path).filename().string() + "#" + std::to_string(frame);
         m_frames->keep(name, std::move(jpeg));
         return Image::named(name, Size { static_cast<double>(width), static_cast<double>(height) });

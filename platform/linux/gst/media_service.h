@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading takes with GStreamer. An asset's duration is that of its movie
-// when the movie has a picture (zero for a take with sound only, so the
+// Reading takes with GStreamer. An asset's duration is that of its
+// picture track, read from a QuickTime movie's index (or, for other
+// movies, GStreamer's discoverer's length of the whole) (zero for a take with sound only, so the
 // gallery shows its placeholder), invalid for a file that is not a movie.
 // A frame is found by an accurate seek, decoded and encoded as JPEG.
 //

@@ -34,9 +34,9 @@ void SessionEngine::end_take(int id, TakeEnd reason)
         }
 }
 
-std::int64_t SessionEngine::recorded_ns() const
+std::int64_t SessionEngine::recorded_ns(int id) const
 {
-    return m_current && m_pipeline ? m_pipeline->recorded_ns() : 0;
+    return m_current && m_current->id == id && m_pipeline ? m_pipeline->recorded_ns() : 0;
 }
 
 void SessionEngine::start_next()

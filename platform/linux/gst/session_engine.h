@@ -34,8 +34,8 @@ public:
     // `end_take`.
     void record(int id, PipelineSpec, TakeHandler on_end);
     void end_take(int id, TakeEnd);
-    // How much of the current take is recorded, in nanoseconds.
-    std::int64_t recorded_ns() const;
+    // How much of take `id` is recorded, in nanoseconds (0 until it runs).
+    std::int64_t recorded_ns(int id) const;
 
 private:
     struct Take {
