@@ -12,7 +12,10 @@
 // - sixty_second_take: the size of a take that the 60-second limit ends.
 //   Target: at most 8 MB.
 //
-// The live figures run in real time (a take takes as long as it lasts).
+// The live figures run in real time (a take takes as long as it lasts),
+// for each test camera (camera:2 is the front one, a ball moving on black,
+// camera:1 the back one, colour bars with noise in a corner, which costs
+// the encoder more).
 
 #include "platform/linux/gst/capture_session.h"
 #include "platform/linux/gst/media_service.h"
@@ -69,14 +72,14 @@ gst::CaptureOptions test_camera()
 
 // A session set up as the prompter sets it up, on the test camera.
 struct Rig {
-    explicit Rig(double max_seconds)
+    Rig(double max_seconds, CaptureDevicePosition position)
         : service(test_camera())
         , session(service.make_session())
         , output(service.make_movie_file_output())
     {
         std::optional<CaptureError> error;
         for (auto const& device : service.devices_with_media_type(CaptureMediaType::Video))
-            if (device->position == CaptureDevicePosition::Front)
+            if (device->position == position)
                 session->add_input(service.device_input_with_device(device, error));
         session->add_input(service.device_input_with_device(service.default_device_with_media_type(CaptureMediaType::Audio), error));
         output->set_max_recorded_duration(MediaTime::with_seconds(max_seconds, 30));
@@ -125,7 +128,7 @@ BENCHMARK(preview_at_two_seconds)->Unit(benchmark::kMillisecond)->Iterations(50)
 void camera_cpu(benchmark::State& state)
 {
     for (auto _ : state) {
-        Rig rig(60);
+        Rig rig(60, static_cast<CaptureDevicePosition>(state.range(0)));
         rig.session->start_running();
         std::this_thread::sleep_for(1s);
         auto measure = [](auto seconds) {
@@ -142,12 +145,12 @@ void camera_cpu(benchmark::State& state)
         rig.finished.wait();
     }
 }
-BENCHMARK(camera_cpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(camera_cpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->ArgName("camera")->Arg(2)->Arg(1);
 
 void sixty_second_take(benchmark::State& state)
 {
     for (auto _ : state) {
-        Rig rig(60);
+        Rig rig(60, static_cast<CaptureDevicePosition>(state.range(0)));
         rig.session->start_running();
         auto path = rig.folder.file("take.mov");
         rig.output->start_recording_to_output_file_url(path, rig.finished, rig.alive);
@@ -158,7 +161,7 @@ void sixty_second_take(benchmark::State& state)
         state.counters["seconds"] = movie.video_duration();
     }
 }
-BENCHMARK(sixty_second_take)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(sixty_second_take)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->ArgName("camera")->Arg(2)->Arg(1);
 
 }
 
