@@ -61,8 +61,13 @@ TEST(FolderPhotoLibrary, RefusedAccessAndUnreadableTakesFailWithAReason)
 {
     TempFolder folder;
     std::ofstream(folder.file("take.mov")) << "movie";
-    gst::FolderPhotoLibrary refused([] { return false; }, folder.file("Videos"));
-    gst::FolderPhotoLibrary granted([] { return true; }, folder.file("Videos"));
+    // The presenter's answers come later, from another thread.
+    std::vector<std::jthread> answers;
+    auto answering = [&](bool answer) {
+        return [&answers, answer](std::function<void(bool)> reply) { answers.emplace_back([reply, answer] { reply(answer); }); };
+    };
+    gst::FolderPhotoLibrary refused(answering(false), folder.file("Videos"));
+    gst::FolderPhotoLibrary granted(answering(true), folder.file("Videos"));
 
     auto no_access = save(refused, folder.file("take.mov"));
     auto missing = save(granted, folder.file("missing.mov"));

@@ -57,6 +57,8 @@ GstCaptureSession::~GstCaptureSession()
 void GstCaptureSession::start_running()
 {
     // The screen expects the camera on when this returns.
+    if (m_running)
+        return;
     m_running = true;
     auto spec = take_spec({}, 20);
     m_service.worker().run_and_wait([engine = m_engine, spec] { engine->configure(true, spec); });

@@ -54,8 +54,8 @@ std::string videos_folder()
     return named;
 }
 
-FolderPhotoLibrary::FolderPhotoLibrary(std::function<bool()> access_granted, std::string folder)
-    : m_access_granted(std::move(access_granted))
+FolderPhotoLibrary::FolderPhotoLibrary(AccessCheck access, std::string folder)
+    : m_access(std::move(access))
     , m_folder(folder.empty() ? videos_folder() : std::move(folder))
     , m_worker(std::make_unique<WorkerThread>())
 {
@@ -65,7 +65,13 @@ FolderPhotoLibrary::~FolderPhotoLibrary() = default;
 
 void FolderPhotoLibrary::perform_changes_creating_video_asset_from_file_url(std::string const& file_url, std::function<void(bool, std::string const&)> completion)
 {
-    bool granted = !m_access_granted || m_access_granted();
+    if (!m_access)
+        return copy(file_url, true, std::move(completion));
+    m_access([this, file_url, completion = std::move(completion)](bool granted) mutable { copy(file_url, granted, std::move(completion)); });
+}
+
+void FolderPhotoLibrary::copy(std::string const& file_url, bool granted, std::function<void(bool, std::string const&)> completion)
+{
     m_worker->post([folder = m_folder, file_url, granted, completion = std::move(completion)] {
         if (!granted)
             return completion(false, "Access to the photo library was refused.");

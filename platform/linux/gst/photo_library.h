@@ -22,9 +22,12 @@ std::string videos_folder();
 
 class FolderPhotoLibrary final : public PhotoLibrary {
 public:
-    // `access_granted` says whether the presenter lets Cuewright add to the
-    // library (none: yes); `folder` defaults to `videos_folder()`.
-    explicit FolderPhotoLibrary(std::function<bool()> access_granted = {}, std::string folder = {});
+    // Asks whether the presenter lets Cuewright add to the library; the
+    // answer may come later, on any thread.
+    using AccessCheck = std::function<void(std::function<void(bool granted)>)>;
+
+    // No `access` means yes; `folder` defaults to `videos_folder()`.
+    explicit FolderPhotoLibrary(AccessCheck access = {}, std::string folder = {});
     ~FolderPhotoLibrary() override;
 
     void perform_changes_creating_video_asset_from_file_url(std::string const& file_url, std::function<void(bool success, std::string const& error)> completion) override;
@@ -32,7 +35,9 @@ public:
     std::string const& folder() const { return m_folder; }
 
 private:
-    std::function<bool()> m_access_granted;
+    void copy(std::string const& file_url, bool granted, std::function<void(bool, std::string const&)> completion);
+
+    AccessCheck m_access;
     std::string m_folder;
     std::unique_ptr<WorkerThread> m_worker;
 };
