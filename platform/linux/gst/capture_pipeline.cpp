@@ -121,7 +121,8 @@ std::shared_ptr<CapturePipeline> CapturePipeline::start(PipelineSpec spec, Worke
         return nullptr;
     pipeline->watch_bus();
     if (gst_element_set_state(pipeline->m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        error = "The camera or microphone could not be started";
+        std::lock_guard lock(pipeline->m_error_mutex);
+        error = pipeline->m_first_error.empty() ? "The camera or microphone could not be started" : pipeline->m_first_error;
         pipeline->m_done = true;
         return nullptr;
     }
@@ -170,6 +171,8 @@ void CapturePipeline::watch_bus()
         if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
             auto weak = *static_cast<std::weak_ptr<CapturePipeline>*>(data);
             if (auto pipeline = weak.lock()) {
+                if (type == GST_MESSAGE_ERROR)
+                    pipeline->remember_error(message);
                 gst_message_ref(message);
                 pipeline->m_worker.post([weak, message] {
                     if (auto alive = weak.lock())
@@ -268,16 +271,27 @@ void CapturePipeline::abort()
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
 }
 
+void CapturePipeline::remember_error(GstMessage* message)
+{
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    std::lock_guard lock(m_error_mutex);
+    if (m_first_error.empty())
+        m_first_error = error ? error->message : "Capture failed";
+    g_clear_error(&error);
+    g_free(debug);
+}
+
 void CapturePipeline::on_message(GstMessage* message)
 {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
         return ended(m_reason.value_or(TakeEnd::Stopped), {});
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &error, &debug);
-    std::string text = error ? error->message : "Capture failed";
-    g_clear_error(&error);
-    g_free(debug);
+    std::string text;
+    {
+        std::lock_guard lock(m_error_mutex);
+        text = m_first_error;
+    }
     ended(TakeEnd::Failed, text);
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -77,6 +78,7 @@ private:
     bool build(std::string& error);
     void watch_bus();
     void on_message(GstMessage*);
+    void remember_error(GstMessage*);
     void watch_recording_pads();
     void ended(TakeEnd, std::string const& error);
     bool disk_is_low() const;
@@ -92,6 +94,9 @@ private:
     std::atomic<std::int64_t> m_recorded_ns { 0 };
     std::atomic<bool> m_limit_reached { false };
     std::atomic<std::int64_t> m_last_disk_check_ns { -1 };
+    // The first error a streaming thread reported, for a start that fails.
+    std::mutex m_error_mutex;
+    std::string m_first_error;
 };
 
 }
