@@ -9,6 +9,8 @@
 //   core, while the session only shows its live preview, and while it
 //   records a take (the preview goes on). Targets: preview at most 10%,
 //   encoding at most 35%.
+// - take_start: from the start of a take to its first recorded picture
+//   or sound (the session's camera restarts for a take).
 // - sixty_second_take: the size of a take that the 60-second limit ends.
 //   Target: at most 8 MB.
 //
@@ -146,6 +148,27 @@ void camera_cpu(benchmark::State& state)
     }
 }
 BENCHMARK(camera_cpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->ArgName("camera")->Arg(2)->Arg(1);
+
+// From the start of a take to its first recorded picture or sound, with
+// the session already running (the camera restarts for the take).
+void take_start(benchmark::State& state)
+{
+    Rig rig(60, CaptureDevicePosition::Front);
+    rig.session->start_running();
+    auto output = std::static_pointer_cast<gst::GstMovieFileOutput>(rig.output);
+    int take = 0;
+    for (auto _ : state) {
+        auto path = rig.folder.file("take" + std::to_string(++take) + ".mov");
+        auto started = std::chrono::steady_clock::now();
+        rig.output->start_recording_to_output_file_url(path, rig.finished, rig.alive);
+        while (output->recorded_duration().value == 0)
+            std::this_thread::sleep_for(1ms);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        rig.output->stop_recording();
+        rig.finished.wait();
+    }
+}
+BENCHMARK(take_start)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void sixty_second_take(benchmark::State& state)
 {

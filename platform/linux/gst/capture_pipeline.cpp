@@ -228,8 +228,15 @@ void CapturePipeline::watch_recording_pads()
 
 bool CapturePipeline::keep_buffer(std::int64_t pts, std::int64_t duration)
 {
-    // Live sources stamp buffers with the pipeline's running time, which
-    // starts at this pipeline's start: the take's time is that stamp.
+    // Live sources stamp buffers with the pipeline's running time. The take
+    // starts with the first picture or sound that arrives (a camera can take
+    // a moment longer than the microphone to deliver); its length counts
+    // from there.
+    std::int64_t first = -1;
+    if (!m_first_pts.compare_exchange_strong(first, pts))
+        pts -= first;
+    else
+        pts = 0;
     auto max = m_spec.max_duration_ns;
     if (max > 0 && pts >= max) {
         if (!m_limit_reached.exchange(true))

@@ -91,6 +91,7 @@ private:
     GstElement* m_pipeline { nullptr };
     std::optional<TakeEnd> m_reason; // worker only
     bool m_done { false }; // worker only
+    std::atomic<std::int64_t> m_first_pts { -1 };
     std::atomic<std::int64_t> m_recorded_ns { 0 };
     std::atomic<bool> m_limit_reached { false };
     std::atomic<std::int64_t> m_last_disk_check_ns { -1 };
