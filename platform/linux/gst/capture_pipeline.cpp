@@ -15,6 +15,8 @@ namespace {
 // under 8 MB, with the picture still clear at 640×480.
 constexpr int video_kbits = 720;
 constexpr int audio_bits = 64000;
+// One encoder thread: a take needs a fraction of a core, and bursts on
+// every core at once would be felt by the scrolling text.
 // A key frame every two seconds keeps seeking (the gallery's picture at two
 // seconds) to one decoded frame.
 constexpr int key_frame_interval_seconds = 2;
@@ -55,7 +57,7 @@ std::string description(PipelineSpec const& spec)
     if (!spec.output_path.empty()) {
         text += "qtmux name=mux ! filesink name=file ";
         if (spec.video)
-            text += "vt. ! queue name=vq ! x264enc speed-preset=veryfast tune=zerolatency bitrate=" + std::to_string(video_kbits)
+            text += "vt. ! queue name=vq ! x264enc threads=1 speed-preset=veryfast tune=zerolatency bitrate=" + std::to_string(video_kbits)
                 + " key-int-max=" + std::to_string(spec.fps * key_frame_interval_seconds)
                 + " ! video/x-h264,profile=main ! h264parse ! queue ! mux. ";
         if (spec.audio)
