@@ -13,8 +13,16 @@ packages=(
     # back ends
     libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libpugixml-dev
     libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev
+    # camera, takes and their pictures: GStreamer with V4L2, x264, AAC,
+    # QuickTime muxing, JPEG and the sound server's source; the videos
+    # folder's name
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+    gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+    gstreamer1.0-libav gstreamer1.0-pulseaudio xdg-user-dirs
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox
+    # reading takes back (ffprobe)
+    ffmpeg
     # the browser tests' browser
     chromium chromium-driver
 )
