@@ -129,6 +129,7 @@ void scriptViewController::startRecording()
 
     auto& camera_view = view().add_subview(std::make_unique<View>());
     camera_view.name = "CameraView";
+    camera_view.frame = layer.bounds;
     send_subview_to_back(camera_view);
     layer.add_to(camera_view);
     m_capture.camera_view = &camera_view;

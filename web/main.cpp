@@ -8,6 +8,7 @@
 #include "shell/driver.h"
 #include "web/back_ends.h"
 #include "web/bridge.h"
+#include "web/pictures.h"
 #include "web/qr.h"
 #include "web/random.h"
 #include "web/server.h"
@@ -39,7 +40,7 @@ using namespace cw;
 
 constexpr char const* usage =
     "usage: cuewright [--port N] [--data-dir DIR] [--idiom phone|tablet] [--listen ADDRESS] [--mic-file FILE]\n"
-    "                 [--automation] [--reset-permissions]\n"
+    "                 [--camera devices|test] [--automation] [--reset-permissions]\n"
     "\n"
     "Runs Cuewright and serves it to a browser at http://127.0.0.1:8765/.\n"
     "\n"
@@ -52,6 +53,8 @@ constexpr char const* usage =
     "                    then needs the access token printed at start\n"
     "  --mic-file FILE   voice scrolling hears this WAV file, over and over,\n"
     "                    instead of the microphone\n"
+    "  --camera test     record from test pictures (a front and a back camera)\n"
+    "                    and a test tone instead of this machine's cameras\n"
     "  --automation      also take the whole automation protocol on the page's\n"
     "                    socket (docs/automation.md), always behind the access\n"
     "                    token, for scripted control and tests\n"
@@ -64,6 +67,7 @@ struct Options {
     Idiom idiom { Idiom::Phone };
     std::optional<std::string> listen;
     std::optional<std::string> mic_file;
+    bool test_camera { false };
     bool automation { false };
     bool reset_permissions { false };
 };
@@ -110,6 +114,11 @@ std::optional<std::string> parse(std::vector<std::string> const& args, Options& 
                 return "--mic-file needs a WAV file";
             if (auto problem = mic_file_problem(*options.mic_file))
                 return *problem;
+        } else if (arg == "--camera") {
+            auto text = value();
+            if (text != "devices" && text != "test")
+                return "--camera is \"devices\" or \"test\"";
+            options.test_camera = *text == "test";
         } else if (arg == "--automation") {
             options.automation = true;
         } else if (arg == "--reset-permissions") {
@@ -157,6 +166,7 @@ Device& start_device(Driver& driver, Paths const& paths, Options const& options,
     web::LiveDeviceSetup setup;
     setup.platform.paths = paths;
     setup.platform.mic_file = options.mic_file;
+    setup.platform.test_camera = options.test_camera;
     setup.idiom = options.idiom;
     setup.device_name = host_name();
     auto& device = driver.adopt_device("main", std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services));
@@ -220,6 +230,7 @@ int main(int argc, char** argv)
     if (options.reset_permissions)
         files::remove(permission_answers_file(paths));
     auto& device = start_device(driver, paths, options, page_services);
+    auto& platform = static_cast<web::LiveDevice&>(device).platform();
 
     std::atomic<web::WebServer*> server_for_bridge { nullptr };
     web::Bridge bridge(driver, device, [&](web::ClientId id, std::string text, bool frame) {
@@ -245,6 +256,7 @@ int main(int argc, char** argv)
             [&](web::ClientId id, std::string_view text) { bridge.message(id, text); },
             [&](web::ClientId id) { bridge.closed(id); },
             [&](web::Upload upload) { return web::hand_upload_to_picker(loop, device, std::move(upload)); },
+            web::picture_routes(platform.camera_preview(), [&platform](std::string const& resource) { return platform.frame_jpeg(resource); }),
         });
     } catch (std::exception const& error) {
         std::cerr << "cuewright: " << error.what() << "\n";

@@ -201,6 +201,11 @@ WebServer::WebServer(Options options, Handlers handlers)
     // civetweb takes the first handler whose pattern matches.
     mg_set_request_handler(m_context, "/upload$", ServerCallbacks::upload, this);
     mg_set_request_handler(m_context, "/media/", ServerCallbacks::media, this);
+    for (auto& route : m_handlers.routes) {
+        mg_set_request_handler(m_context, route.pattern.c_str(), [](mg_connection* connection, void* data) {
+            return static_cast<Handlers::Route*>(data)->handle(connection);
+        }, &route);
+    }
     mg_set_request_handler(m_context, "/", ServerCallbacks::files, this);
     mg_set_websocket_handler(m_context, "/ws$", ServerCallbacks::ws_connect, ServerCallbacks::ws_ready,
         ServerCallbacks::ws_data, ServerCallbacks::ws_close, this);

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct mg_context;
 struct mg_connection;
@@ -78,6 +79,14 @@ public:
         std::function<void(ClientId)> closed;
         // A finished upload. Answers an error text for the user, or empty.
         std::function<std::string(Upload)> uploaded;
+        // More request handlers, behind the same access checks as the page:
+        // civetweb's URI pattern, and a handler that answers the request
+        // (civetweb's convention: a status code, or 1 when handled).
+        struct Route {
+            std::string pattern;
+            std::function<int(mg_connection*)> handle;
+        };
+        std::vector<Route> routes;
     };
 
     enum class Kind { Reply, Frame };

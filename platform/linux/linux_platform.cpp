@@ -2,6 +2,7 @@
 
 #include "platform/linux/asked_permissions.h"
 #include "platform/linux/document_reading.h"
+#include "platform/linux/gst/gst_services.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
 #include "platform/services/cloud_storage.h"
@@ -34,7 +35,23 @@ LinuxPlatform::LinuxPlatform(RunLoop& loop, LinuxPlatformOptions options, PageFa
     pump_stand_ins_each_turn();
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform()
+{
+    if (m_gst && m_gst->capture)
+        m_gst->capture->preview()->close();
+}
+
+std::shared_ptr<gst::PreviewFeed> LinuxPlatform::camera_preview() const
+{
+    return m_gst ? m_gst->capture->preview() : nullptr;
+}
+
+std::optional<std::string> LinuxPlatform::frame_jpeg(std::string const& resource) const
+{
+    if (!m_gst)
+        return std::nullopt;
+    return m_gst->media->frame_jpeg(resource);
+}
 
 void LinuxPlatform::add(std::string service, std::string back_end, bool stand_in)
 {
@@ -80,15 +97,18 @@ void LinuxPlatform::install(AppContext& context)
     services.provide<TextLayout>(m_page.text_layout);
     add("text layout", "measured by the browser");
 
+    gst::GstServiceOptions camera;
+    camera.test_camera = m_options.test_camera;
+    camera.log = [&log = context.log](std::string const& line) { log.line(line); };
+    m_gst = std::make_unique<gst::GstServices>(gst::make_gst_services(std::move(camera), permissions));
+    m_gst->install(services);
+    add("camera", m_options.test_camera ? "GStreamer test pictures and tone" : "GStreamer: V4L2 cameras and the PulseAudio microphone");
+    add("media", "GStreamer");
+    add("photo library", "the presenter's videos folder");
     auto& stand_ins = *m_stand_ins;
-    stand_ins.capture->use_clock(context.loop);
-    services.provide<CaptureService>(stand_ins.capture);
-    add("camera", "simulated cameras", true);
-    services.provide<MediaService>(stand_ins.media);
+    // Takes play in the page's own video player, from the media folder.
     services.provide<PlayerService>(stand_ins.player);
-    add("media", "simulated media reader", true);
-    services.provide<PhotoLibrary>(stand_ins.photos);
-    add("photo library", "simulated photo library", true);
+    add("player", "the page's video player");
     stand_ins.peers->use_clock(context.loop);
     services.provide<PeerConnectivity>(stand_ins.peers);
     add("peer link", "simulated, within this program only", true);

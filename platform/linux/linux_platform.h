@@ -32,6 +32,10 @@ class UrlOpener;
 namespace sim {
 struct SimPlatform;
 }
+namespace gst {
+class PreviewFeed;
+struct GstServices;
+}
 
 struct LinuxPlatformOptions {
     Paths paths;
@@ -41,6 +45,10 @@ struct LinuxPlatformOptions {
     // The PulseAudio server and source; empty for the user's defaults.
     std::string pulse_server;
     std::string pulse_source;
+    // Test pictures for a front and a back camera and a test tone for the
+    // microphone, instead of the machine's cameras: for machines without a
+    // camera, and for tests.
+    bool test_camera { false };
 };
 
 // What the browser front end provides.
@@ -73,6 +81,11 @@ public:
 
     PlatformNotices& notices() { return *m_notices; }
 
+    // The pictures the page shows: the camera's live preview (newest JPEG
+    // frame), and a take's frame by its image resource, as JPEG.
+    std::shared_ptr<gst::PreviewFeed> camera_preview() const;
+    std::optional<std::string> frame_jpeg(std::string const& resource) const;
+
 private:
     void add(std::string service, std::string back_end, bool stand_in = false);
     void pump_stand_ins_each_turn();
@@ -81,6 +94,7 @@ private:
     LinuxPlatformOptions m_options;
     PageFacingServices m_page;
     std::unique_ptr<sim::SimPlatform> m_stand_ins;
+    std::unique_ptr<gst::GstServices> m_gst;
     std::shared_ptr<PlatformNotices> m_notices { std::make_shared<PlatformNotices>() };
     std::vector<Entry> m_table;
     LoopHandle m_pump;

@@ -43,6 +43,7 @@ public:
             [this](ClientId id, std::string_view text) { bridge->message(id, text); },
             [this](ClientId id) { bridge->closed(id); },
             {},
+            {},
         });
         server_for_bridge = server.get();
         thread = std::thread([this] { loop.run(); });

@@ -35,6 +35,7 @@ struct LiveRig {
         setup.platform.paths = Paths { folder.path() };
         setup.platform.paths.ensure_folders();
         setup.platform.mic_file = std::move(mic_file);
+        setup.platform.test_camera = true;
         device = std::make_unique<LiveDevice>(loop, std::move(setup), page);
         device->launch();
     }
@@ -58,7 +59,8 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     for (auto const& [service, stand_in] : std::initializer_list<Expected> {
              { "library store", false }, { "microphone", false }, { "document reading", false },
              { "links, mail and share", false }, { "permissions", false }, { "text layout", false },
-             { "camera", true }, { "media", true }, { "photo library", true }, { "peer link", true }, { "watch", true } }) {
+             { "camera", false }, { "media", false }, { "photo library", false }, { "player", false },
+             { "peer link", true }, { "watch", true } }) {
         SCOPED_TRACE(service);
         ASSERT_TRUE(table.contains(service));
         EXPECT_EQ(table[service].stand_in, stand_in);
@@ -73,9 +75,10 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     auto lines = rig.device->log().take_new_lines();
     auto line = std::find_if(lines.begin(), lines.end(), [](auto const& l) { return l.starts_with("Stand-ins in use: "); });
     ASSERT_NE(line, lines.end());
-    for (auto const* name : { "camera", "media", "photo library", "peer link", "watch" })
+    for (auto const* name : { "peer link", "watch" })
         EXPECT_NE(line->find(name), std::string::npos) << *line;
-    EXPECT_EQ(line->find("microphone"), std::string::npos) << *line;
+    for (auto const* name : { "microphone", "camera", "media", "photo library" })
+        EXPECT_EQ(line->find(name), std::string::npos) << *line;
 }
 
 TEST(LivePlatform, AMicFileStandsInForTheMicrophoneAndSaysSo)

@@ -338,11 +338,26 @@ function applyScrollView(el, snap) {
   el._content.style.transform = `translate(${-x}px, ${-y}px)`;
 }
 
+// A take's frame is a picture the server keeps ("frame:..."); other
+// resources are the page's own.
 function applyImageView(el, snap) {
   const image = snap.image;
   el._content.style.backgroundColor = image && image.fill ? rgba(image.fill) : '';
   if (image && image.resource) el._content.dataset.resource = image.resource;
   else delete el._content.dataset.resource;
+  const frame = image && image.resource && image.resource.startsWith('frame:')
+    ? `url("/frame?r=${encodeURIComponent(image.resource)}")` : '';
+  if (el._content.style.backgroundImage !== frame) el._content.style.backgroundImage = frame;
+}
+
+// The camera's live picture behind the prompter's text while a take is
+// recorded: the server's MJPEG stream, for as long as the view is shown.
+function applyCameraView(el) {
+  if (el._camera) return;
+  el._camera = el.appendChild(document.createElement('img'));
+  el._camera.className = 'camera-preview';
+  el._camera.alt = 'Camera preview';
+  el._camera.src = '/camera.mjpeg';
 }
 
 // A slider that draws its own track: its filled rectangles under the thumb.
@@ -417,6 +432,7 @@ function renderView(snap, el, path, context) {
   case 'ImageView': applyImageView(el, snap); break;
   default: break;
   }
+  if (snap.name === 'CameraView') applyCameraView(el);
   wireControl(el, context.actions);
   renderChildren(el, snap.subviews || [], path, context);
   return el;
