@@ -18,6 +18,7 @@
 #include "platform/linux/documents/doc_text.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
 
 namespace cw::documents {
@@ -158,10 +159,10 @@ ExtractResult extract_word_streams(CompoundFile const& file) {
 
 }  // namespace
 
-ExtractResult extract_doc(std::string_view bytes) {
+ExtractResult read_doc(std::string_view bytes) {
     if (is_blank(bytes)) return failure(messages::kNoText);
-    if (bytes.starts_with("PK\x03\x04")) return extract_docx(bytes);  // a .docx named .doc
-    if (bytes.starts_with("{\\rtf")) return extract_rtf(bytes);        // rich text saved as .doc
+    // A .docx named .doc, or rich text Word saved under a .doc name.
+    if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_doc) return reader(bytes);
     if (!CompoundFile::has_signature(bytes)) return failure(messages::kNotDoc);
     CompoundFile const file(bytes);
     if (!file.valid()) return failure(messages::kDamagedDoc);

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/compound_file.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/docx_text.h"
 #include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
 #include "platform/linux/documents/zip_archive.h"
 
@@ -95,11 +95,12 @@ ExtractResult extract_package(ZipArchive& archive) {
 
 }  // namespace
 
-ExtractResult extract_docx(std::string_view bytes) {
+ExtractResult read_docx(std::string_view bytes) {
     if (is_blank(bytes)) return failure(messages::kNoText);
     // A password-protected .docx is not a zip at all but an encrypted
-    // package inside a compound file, as is a .doc saved under a .docx name.
-    if (CompoundFile::has_signature(bytes)) return extract_doc(bytes);
+    // package inside a compound file, as is a .doc saved under a .docx name;
+    // word processors also save RTF under any name.
+    if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_docx) return reader(bytes);
     ZipArchive archive(bytes, kReadBudget);
     switch (archive.status()) {
         case ZipArchive::OpenStatus::kOk: return extract_package(archive);

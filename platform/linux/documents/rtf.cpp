@@ -18,6 +18,7 @@
 #include "platform/linux/documents/cp1252.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
 #include "platform/linux/documents/unicode.h"
 
@@ -340,8 +341,9 @@ void RtfReader::emit(char32_t cp) { text_.push_code_point(cp); }
 
 }  // namespace
 
-ExtractResult extract_rtf(std::string_view bytes) {
+ExtractResult read_rtf(std::string_view bytes) {
     if (is_blank(bytes)) return failure(messages::kNoText);
+    if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_rtf) return reader(bytes);
     if (!looks_like_rtf(bytes)) return failure(messages::kNotRtf);
     return RtfReader(bytes).read();
 }
