@@ -91,6 +91,57 @@ INSTANTIATE_TEST_SUITE_P(
                 "A1\nB1\n\nA2\nB2\n\nAfter\n"}),
     case_name);
 
+WordOptions with_runs(std::vector<testkit::CharRun> runs, std::uint32_t text_box_length = 0) {
+    WordOptions o;
+    o.char_runs = std::move(runs);
+    o.text_box_length = text_box_length;
+    return o;
+}
+
+// Character property modifiers: deleted (0x0800), inserted (0x0801), hidden
+// (0x083C), special (0x0855) and symbol (0x6A09, font then character).
+std::string const kDeleted("\x00\x08\x01", 3);
+std::string const kInserted("\x01\x08\x01", 3);
+std::string const kHidden("\x3C\x08\x01", 3);
+std::string symbol(char16_t code) {
+    std::string s("\x55\x08\x01\x09\x6A\x00\x00", 7);
+    s.push_back(static_cast<char>(code & 0xFF));
+    s.push_back(static_cast<char>(code >> 8));
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, DocText,
+    testing::Values(
+        // Word shows the final text: insertions in, deletions out.
+        DocCase{"tracked_changes", {compressed_piece("Keep gone new\r")}, "Keep new\n",
+                with_runs({{0, 5, ""}, {5, 10, kDeleted}, {10, 14, kInserted}})},
+        DocCase{"deleted_paragraph_mark_joins", {compressed_piece("One\rTwo\r")}, "OneTwo\n",
+                with_runs({{0, 3, ""}, {3, 4, kDeleted}, {4, 8, ""}})},
+        DocCase{"hidden_text", {unicode_piece(u"Say this secret\r")}, "Say this\n",
+                with_runs({{0, 8, ""}, {8, 15, kHidden}, {15, 16, ""}})},
+        DocCase{"symbol_font_character", {compressed_piece("a(b(c\r")}, "a\xCE\xB1" "b\xE2\x86\x92" "c\n",
+                with_runs({{0, 1, ""}, {1, 2, symbol(0xF061)}, {2, 3, ""}, {3, 4, symbol(0x00AE)}, {4, 6, ""}})},
+        DocCase{"text_boxes_follow_the_body", {compressed_piece("Body\rIn a box\r\r")}, "Body\nIn a box\n",
+                with_runs({}, 10)}),
+    case_name);
+
+TEST(DocLimits, PiecesRepeatingTheSameTextAreStoppedAtTheCeiling) {
+    // 4 KiB of text listed 20,000 times would expand to 80 MiB.
+    WordOptions repeated;
+    repeated.piece_repeats = 20000;
+    std::string const words(4095, 'x');
+    ExtractResult r = extract_doc(make_word_document({compressed_piece(words + "\r")}, repeated).bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, messages::kTooLarge);
+    // The same, all inside a field instruction: nothing is shown, the work
+    // is still bounded.
+    repeated.piece_repeats = 40000;
+    r = extract_doc(make_word_document({compressed_piece("\x13" + words)}, repeated).bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, messages::kTooLarge);
+}
+
 TEST(DocLarge, StreamsBeyondTheMiniStreamAndHeaderFatList) {
     // 5 KiB sits in ordinary sectors; 8 MiB needs more allocation-table
     // sectors than the header lists, so the extra list sectors are read.

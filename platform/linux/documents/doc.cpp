@@ -3,8 +3,10 @@
 // table. The piece table maps character positions to runs of text that are
 // either 8-bit Windows-1252 or UTF-16LE in the WordDocument stream.
 //
-// Only the main body (the first ccpText characters) is read: footnotes,
-// headers, comments and text boxes follow it in character positions.
+// A presenter's script is the main body and the text boxes placed in it.
+// They are the first ccpText characters and, after the footnote, header,
+// comment and endnote stories, the text-box story; the text boxes follow the
+// body. Headers, footers, notes and comments are left out.
 
 #include <algorithm>
 #include <optional>
@@ -15,11 +17,14 @@
 #include "platform/linux/documents/byte_reader.h"
 #include "platform/linux/documents/compound_file.h"
 #include "platform/linux/documents/cp1252.h"
+#include "platform/linux/documents/doc_properties.h"
 #include "platform/linux/documents/doc_text.h"
 #include "platform/linux/documents/documents.h"
+#include "platform/linux/documents/limits.h"
 #include "platform/linux/documents/messages.h"
 #include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
+#include "platform/linux/documents/symbol_fonts.h"
 
 namespace cw::documents {
 namespace {
@@ -29,16 +34,29 @@ constexpr std::uint16_t kWord6Ident = 0xA5DC;
 constexpr std::uint16_t kFirstWord97Version = 0xC0;  // Word 6 and 95 wrote 0x65-0x69
 constexpr std::uint16_t kEncryptedFlag = 0x0100;
 constexpr std::uint16_t kTable1Flag = 0x0200;
-constexpr std::size_t kCcpTextIndex = 3;  // in the FIB's array of 32-bit counts
-constexpr std::size_t kClxIndex = 33;     // in the FIB's array of offset/length pairs
+// In the FIB's array of 32-bit counts: the lengths of the stories in order,
+// body, footnotes, headers, (unused), comments, endnotes, text boxes.
+constexpr std::size_t kCcpTextIndex = 3;
+constexpr std::size_t kCcpTextBoxIndex = 9;
+// In the FIB's array of offset/length pairs.
+constexpr std::size_t kChpxBinTableIndex = 12;
+constexpr std::size_t kClxIndex = 33;
 constexpr std::uint32_t kCompressedFlag = 0x40000000;
 constexpr std::uint32_t kFcMask = 0x3FFFFFFF;
 
+struct CpRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
 struct Fib {
     bool table1 = false;
-    std::uint32_t ccp_text = 0;
+    CpRange body;
+    CpRange text_boxes;
     std::uint32_t fc_clx = 0;
     std::uint32_t lcb_clx = 0;
+    std::uint32_t fc_chpx = 0;
+    std::uint32_t lcb_chpx = 0;
 };
 
 struct Piece {
@@ -59,14 +77,26 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
     std::size_t const count_len = read_u16(word, pos);
     pos = counts + count_len * 4;
     if (count_len <= kCcpTextIndex || !fits(word, pos, 2)) return std::nullopt;
+    std::uint64_t cp = 0;
+    std::uint64_t story_start[kCcpTextBoxIndex + 1] = {};
+    for (std::size_t i = kCcpTextIndex; i <= kCcpTextBoxIndex && i < count_len; ++i) {
+        story_start[i] = cp;
+        cp += read_u32(word, counts + i * 4);
+    }
     std::size_t const pairs = pos + 2;
     std::size_t const pair_len = read_u16(word, pos);
     if (pair_len <= kClxIndex || !fits(word, pairs, pair_len * 8)) return std::nullopt;
     Fib fib;
     fib.table1 = (flags & kTable1Flag) != 0;
-    fib.ccp_text = read_u32(word, counts + kCcpTextIndex * 4);
+    fib.body = {0, read_u32(word, counts + kCcpTextIndex * 4)};
+    if (count_len > kCcpTextBoxIndex) {
+        std::uint64_t const start = story_start[kCcpTextBoxIndex];
+        fib.text_boxes = {start, start + read_u32(word, counts + kCcpTextBoxIndex * 4)};
+    }
     fib.fc_clx = read_u32(word, pairs + kClxIndex * 8);
     fib.lcb_clx = read_u32(word, pairs + kClxIndex * 8 + 4);
+    fib.fc_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8);
+    fib.lcb_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8 + 4);
     return fib;
 }
 
@@ -108,31 +138,79 @@ std::optional<std::vector<Piece>> read_piece_table(std::string_view table, Fib c
     return std::nullopt;
 }
 
-// Appends the part of a piece that lies in the main body.
-bool append_piece(std::string_view word, Piece const& p, std::uint32_t body_end, DocText& text) {
-    std::uint32_t const end = std::min(p.cp_end, body_end);
-    if (end <= p.cp_start) return true;
-    std::size_t const count = end - p.cp_start;
-    std::size_t const width = p.compressed ? 1 : 2;
-    if (!fits(word, p.offset, std::uint64_t{count} * width)) return false;
-    std::string_view const bytes = word.substr(p.offset, count * width);
-    for (std::size_t i = 0; i < count; ++i) {
-        text.add(p.compressed ? static_cast<char16_t>(cp1252_to_unicode(static_cast<unsigned char>(bytes[i])))
-                              : static_cast<char16_t>(read_u16(bytes, i * 2)));
+// Walks the characters of a document's stories through the piece table,
+// with their character properties.
+class StoryReader {
+public:
+    StoryReader(std::string_view word, std::string_view table, Fib const& fib, DocText& text)
+        : word_(word), text_(text) {
+        if (fits(table, fib.fc_chpx, fib.lcb_chpx)) {
+            runs_ = CharacterRuns(word, table.substr(fib.fc_chpx, fib.lcb_chpx));
+        }
     }
-    return true;
-}
+
+    // False when a piece points outside the WordDocument stream.
+    bool read(std::vector<Piece> const& pieces, CpRange range) {
+        for (Piece const& p : pieces) {
+            if (!append_piece(p, range)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool append_piece(Piece const& p, CpRange range) {
+        std::uint64_t const from = std::max<std::uint64_t>(p.cp_start, range.start);
+        std::uint64_t const to = std::min<std::uint64_t>(p.cp_end, range.end);
+        if (to <= from) return true;
+        std::size_t const count = static_cast<std::size_t>(to - from);
+        std::size_t const width = p.compressed ? 1 : 2;
+        std::uint64_t const first = p.offset + (from - p.cp_start) * width;
+        if (!fits(word_, first, std::uint64_t{count} * width)) return false;
+        // Pieces may all point at the same text; the work, not only the
+        // output, has a ceiling.
+        work_ += count;
+        if (work_ > kMaxWorkUnits) throw OutputTooLarge{};
+        std::string_view const bytes = word_.substr(static_cast<std::size_t>(first), count * width);
+        auto const fc = static_cast<std::uint32_t>(first);
+        runs_.seek(fc);
+        for (std::size_t i = 0; i < count; ++i) {
+            char16_t const c = p.compressed
+                ? static_cast<char16_t>(cp1252_to_unicode(static_cast<unsigned char>(bytes[i])))
+                : static_cast<char16_t>(read_u16(bytes, i * 2));
+            add(c, runs_.at(static_cast<std::uint32_t>(fc + i * width)));
+        }
+        return true;
+    }
+
+    void add(char16_t c, CharProps const& props) {
+        if (props.removed) return;
+        if (props.special && props.symbol != 0) {
+            char32_t const ch = symbol_font_char("Symbol", props.symbol);
+            if (ch != 0) text_.add_symbol(ch);
+            return;
+        }
+        text_.add(c);
+    }
+
+    std::string_view word_;
+    DocText& text_;
+    CharacterRuns runs_;
+    std::size_t work_ = 0;
+};
 
 ExtractResult text_of(std::string_view word, std::string_view table, Fib const& fib) {
     auto const pieces = read_piece_table(table, fib);
     if (!pieces) return failure(messages::kDamagedDoc);
     std::string out;
-    out.reserve(std::min<std::size_t>(fib.ccp_text, word.size()) + 16);
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fib.body.end, word.size())) + 16);
     DocText text(out);
-    for (Piece const& p : *pieces) {
-        if (!append_piece(word, p, fib.ccp_text, text)) return failure(messages::kDamagedDoc);
-    }
+    StoryReader reader(word, table, fib, text);
+    if (!reader.read(*pieces, fib.body)) return failure(messages::kDamagedDoc);
+    text.end_story();
+    if (!reader.read(*pieces, fib.text_boxes)) return failure(messages::kDamagedDoc);
     text.finish();
+    // The text-box story ends with a paragraph mark of its own.
+    if (fib.text_boxes.end > fib.text_boxes.start && out.ends_with("\n\n")) out.pop_back();
     return finish_paragraphs(std::move(out));
 }
 

@@ -35,6 +35,17 @@ void DocText::add(char16_t c) {
     if (c >= 0x20) decoder_.push(c);
 }
 
+void DocText::add_symbol(char32_t c) {
+    if (instruction_fields_ == 0) decoder_.push_code_point(c);
+}
+
+void DocText::end_story() {
+    decoder_.flush();
+    fields_.clear();
+    instruction_fields_ = 0;
+    if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
+}
+
 void DocText::field_mark(char16_t c) {
     if (c == kFieldBegin) {
         fields_.push_back(false);

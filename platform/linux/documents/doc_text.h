@@ -15,13 +15,19 @@ namespace cw::documents {
 
 class DocText {
 public:
-    explicit DocText(std::string& out) : decoder_(out) {}
+    explicit DocText(std::string& out) : out_(out), decoder_(out) {}
     void add(char16_t c);
+    // A symbol inserted from a symbol font, already mapped to Unicode.
+    void add_symbol(char32_t c);
+    // Between stories: fields left open do not hide the next story, and a
+    // story that does not end its last paragraph gets a line break.
+    void end_story();
     void finish() { decoder_.flush(); }
 
 private:
     void field_mark(char16_t c);
 
+    std::string& out_;
     Utf16Decoder decoder_;
     // One entry per open field: true once past its separator. Characters are
     // kept only when every open field is showing its result.

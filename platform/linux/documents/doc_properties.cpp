@@ -1,0 +1,112 @@
+#include "platform/linux/documents/doc_properties.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/linux/documents/byte_reader.h"
+
+namespace cw::documents {
+namespace {
+
+constexpr std::size_t kPageSize = 512;
+constexpr std::uint32_t kPageNumberMask = 0x3FFFFF;
+
+constexpr std::uint16_t kSprmDeleted = 0x0800;   // sprmCFRMarkDel
+constexpr std::uint16_t kSprmHidden = 0x083C;    // sprmCFVanish
+constexpr std::uint16_t kSprmSpecial = 0x0855;   // sprmCFSpec
+constexpr std::uint16_t kSprmSymbol = 0x6A09;    // sprmCSymbol: font, character
+
+// The operand length a sprm's top three bits give; 0 for a variable length
+// whose first byte is the count.
+std::size_t operand_size(std::uint16_t sprm) {
+    switch (sprm >> 13) {
+        case 0:
+        case 1: return 1;
+        case 2:
+        case 4:
+        case 5: return 2;
+        case 3: return 4;
+        case 7: return 3;
+        default: return 0;
+    }
+}
+
+// A toggle operand: 0 off, 1 on, 0x80 as the style says (not hidden in the
+// styles readers meet), 0x81 the opposite of the style (so on).
+bool toggle_on(unsigned char operand) { return operand == 1 || operand == 0x81; }
+
+}  // namespace
+
+void apply_character_sprms(std::string_view grpprl, CharProps& props) {
+    std::size_t pos = 0;
+    bool deleted = false, hidden = false;
+    while (fits(grpprl, pos, 2)) {
+        std::uint16_t const sprm = read_u16(grpprl, pos);
+        pos += 2;
+        std::size_t size = operand_size(sprm);
+        if (size == 0) {
+            if (!fits(grpprl, pos, 1)) break;
+            size = static_cast<unsigned char>(grpprl[pos]);
+            ++pos;
+        }
+        if (!fits(grpprl, pos, size)) break;
+        std::string_view const operand = grpprl.substr(pos, size);
+        pos += size;
+        switch (sprm) {
+            case kSprmDeleted: deleted = toggle_on(static_cast<unsigned char>(operand[0])); break;
+            case kSprmHidden: hidden = toggle_on(static_cast<unsigned char>(operand[0])); break;
+            case kSprmSpecial: props.special = toggle_on(static_cast<unsigned char>(operand[0])); break;
+            case kSprmSymbol:
+                props.symbol_font = read_u16(operand, 0);
+                props.symbol = static_cast<char16_t>(read_u16(operand, 2));
+                break;
+            default: break;
+        }
+    }
+    props.removed = deleted || hidden;
+}
+
+CharacterRuns::CharacterRuns(std::string_view word, std::string_view plcf) {
+    if (plcf.size() < 4 || (plcf.size() - 4) % 8 != 0) return;
+    std::size_t const count = (plcf.size() - 4) / 8;
+    std::unordered_set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t const page = read_u32(plcf, (count + 1) * 4 + i * 4) & kPageNumberMask;
+        // A page listed twice would only repeat its runs.
+        if (!seen.insert(page).second || !fits(word, std::uint64_t{page} * kPageSize, kPageSize)) continue;
+        read_page(word.substr(std::size_t{page} * kPageSize, kPageSize));
+    }
+    std::stable_sort(runs_.begin(), runs_.end(), [](Run const& a, Run const& b) { return a.start < b.start; });
+}
+
+// A page: run boundaries (crun + 1 offsets), one byte per run giving the
+// word offset of its properties, the properties, and crun in the last byte.
+void CharacterRuns::read_page(std::string_view page) {
+    std::size_t const runs = static_cast<unsigned char>(page[kPageSize - 1]);
+    if (runs == 0 || (runs + 1) * 4 + runs > kPageSize - 1) return;
+    for (std::size_t i = 0; i < runs; ++i) {
+        Run run{read_u32(page, i * 4), read_u32(page, (i + 1) * 4), {}};
+        if (run.end <= run.start) continue;
+        std::size_t const offset = std::size_t{static_cast<unsigned char>(page[(runs + 1) * 4 + i])} * 2;
+        if (offset != 0 && offset < kPageSize - 1) {
+            std::size_t const size = static_cast<unsigned char>(page[offset]);
+            std::size_t const available = kPageSize - 1 - (offset + 1);
+            apply_character_sprms(page.substr(offset + 1, std::min(size, available)), run.props);
+        }
+        runs_.push_back(run);
+    }
+}
+
+void CharacterRuns::seek(std::uint32_t fc) {
+    auto const after = std::upper_bound(runs_.begin(), runs_.end(), fc,
+                                        [](std::uint32_t value, Run const& r) { return value < r.start; });
+    cursor_ = after == runs_.begin() ? 0 : static_cast<std::size_t>(after - runs_.begin() - 1);
+}
+
+CharProps const& CharacterRuns::at(std::uint32_t fc) {
+    while (cursor_ < runs_.size() && runs_[cursor_].end <= fc) ++cursor_;
+    if (cursor_ < runs_.size() && runs_[cursor_].start <= fc) return runs_[cursor_].props;
+    return plain_;
+}
+
+}  // namespace cw::documents
