@@ -2,9 +2,9 @@
 // recursion, so a file nested a hundred thousand groups deep costs memory in
 // proportion to its size and never the call stack.
 //
-// 8-bit text (\'hh and raw bytes) is decoded as Windows-1252 whatever
-// \ansicpg says. Writers that matter for scripts put every non-ASCII
-// character in \uN form as well, which is read exactly.
+// 8-bit text (\'hh and raw bytes) is in the code page of the current font
+// (\fcharset, \cpg) or of the document (\ansicpg, \mac, \pc); double-byte
+// code pages are converted a character at a time through iconv.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,87 +15,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/documents/codepage.h"
 #include "platform/linux/documents/cp1252.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
 #include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
+#include "platform/linux/documents/rtf_words.h"
+#include "platform/linux/documents/symbol_fonts.h"
 #include "platform/linux/documents/unicode.h"
 
 namespace cw::documents {
 namespace {
 
-enum class Action : std::uint8_t {
-    kSkipGroup,         // a destination whose text is not part of the script
-    kNewline,           // paragraph, line, page, cell and row ends
-    kChar,              // a named character such as \emdash
-    kUnicode,           // \uN
-    kFallbackCount,     // \ucN
-    kBinary,            // \binN
-    kHidden,            // \v
-    kDeleted,           // \deleted (tracked deletion)
-    kPlain,             // \plain resets character formatting
-    kUnicodeAlternate,  // \upr: the group holds an 8-bit and a \ud version
-    kUnicodeVersion,    // \ud: the Unicode version inside \upr
-};
-
-struct ControlWord {
-    Action action;
-    char32_t ch = 0;
-};
-
-using ControlWordTable = std::unordered_map<std::string_view, ControlWord>;
-
-void add_skipped_destinations(ControlWordTable& table) {
-    // Tables and metadata, page furniture (headers, footers, footnotes,
-    // comments), pictures and embedded data, field instructions, bookmark and
-    // index entry names, and list numbers (which .docx and .doc do not show
-    // either).
-    static constexpr std::string_view kWords[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "revtbl", "listtable",
-        "listoverridetable", "rsidtbl", "filetbl", "generator", "xmlnstbl", "pgdsctbl",
-        "latentstyles", "themedata", "colorschememapping", "datastore", "docvar",
-        "userprops", "private", "template", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "ftnsep", "ftnsepc",
-        "ftncn", "aftnsep", "aftnsepc", "aftncn", "annotation", "atnid", "atnauthor",
-        "atndate", "atnref", "atnparent", "pict", "nonshppict", "objdata", "objclass",
-        "fldinst", "datafield", "bkmkstart", "bkmkend", "xe", "tc", "txe", "listtext",
-        "pntext", "pntxta", "pntxtb",
-    };
-    for (auto const word : kWords) table.emplace(word, ControlWord{Action::kSkipGroup});
-}
-
-void add_characters(ControlWordTable& table) {
-    static constexpr std::pair<std::string_view, char32_t> kChars[] = {
-        {"tab", U'\t'},         {"emdash", 0x2014},    {"endash", 0x2013},
-        {"emspace", 0x2003},    {"enspace", 0x2002},   {"qmspace", 0x2005},
-        {"bullet", 0x2022},     {"lquote", 0x2018},    {"rquote", 0x2019},
-        {"ldblquote", 0x201C},  {"rdblquote", 0x201D}, {"zwj", 0x200D},
-        {"zwnj", 0x200C},       {"ltrmark", 0x200E},   {"rtlmark", 0x200F},
-    };
-    for (auto const& [word, ch] : kChars) table.emplace(word, ControlWord{Action::kChar, ch});
-}
-
-ControlWordTable const& control_words() {
-    static ControlWordTable const table = [] {
-        ControlWordTable t;
-        add_skipped_destinations(t);
-        add_characters(t);
-        for (auto const word : {"par", "line", "page", "sect", "column", "cell", "row",
-                                "nestcell", "nestrow"})
-            t.emplace(word, ControlWord{Action::kNewline});
-        t.emplace("u", ControlWord{Action::kUnicode});
-        t.emplace("uc", ControlWord{Action::kFallbackCount});
-        t.emplace("bin", ControlWord{Action::kBinary});
-        t.emplace("v", ControlWord{Action::kHidden});
-        t.emplace("deleted", ControlWord{Action::kDeleted});
-        t.emplace("plain", ControlWord{Action::kPlain});
-        t.emplace("upr", ControlWord{Action::kUnicodeAlternate});
-        t.emplace("ud", ControlWord{Action::kUnicodeVersion});
-        return t;
-    }();
-    return table;
-}
+using rtf::Action;
+using rtf::ControlWord;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -107,16 +41,27 @@ int hex_value(char c) {
     return -1;
 }
 
+constexpr int kSymbolCodePage = -1;
+
 struct Group {
     bool skip = false;  // inside a destination that is not shown
     bool hidden = false;
     bool deleted = false;
+    bool in_table = false;   // the paragraph is inside a table cell
+    bool font_table = false;
+    int font = -1;           // -1: the document's default font
     int fallback_count = 1;  // characters that follow each \uN for old readers
 };
 
 struct Parameter {
     bool present = false;
+    bool overflow = false;
     int value = 0;
+};
+
+struct Font {
+    int charset_code_page = 0;  // 0: the document's
+    int code_page = 0;          // \cpg, 0 when absent
 };
 
 class RtfReader {
@@ -134,11 +79,17 @@ private:
     void read_hex_byte();
     void apply(std::string_view word, Parameter param);
     void apply_known(ControlWord const& word, Parameter param);
+    bool apply_font_table(Action action, Parameter param);
     void skip_binary(Parameter param);
     void text_byte(unsigned char b);
+    void eight_bit(unsigned char b);
+    int code_page() const;
+    void flush_bytes();
     bool swallowed_as_fallback();
     bool visible() const;
     void emit(char32_t cp);
+    void emit_unit(char16_t unit);
+    void start_content();
     Group& group() { return groups_.back(); }
 
     std::string_view in_;
@@ -149,15 +100,21 @@ private:
     int fallback_left_ = 0;   // characters still to drop after a \uN
     bool ignorable_ = false;  // the last control was \*
     bool done_ = false;       // the outermost group has closed
+    bool fragment_ = false;   // no {\rtf header: the whole input is one group
+    int document_code_page_ = 1252;
+    int default_font_ = -1;
+    int defining_font_ = -1;
+    std::unordered_map<int, Font> fonts_;
+    std::string pending_bytes_;  // 8-bit text waiting to be converted
+    int pending_code_page_ = 0;
+    int pending_cells_ = 0;      // cell ends not yet written as tabs
 };
 
-bool looks_like_rtf(std::string_view in) {
-    std::size_t const start = in.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && in.substr(start).starts_with("{\\rtf");
-}
-
 ExtractResult RtfReader::read() {
-    pos_ = in_.find('{');
+    std::size_t const start = in_.find_first_not_of(" \t\r\n");
+    fragment_ = !in_.substr(start).starts_with("{\\rtf");
+    if (fragment_) groups_.push_back(Group{});
+    pos_ = start;
     out_.reserve(in_.size() / 2);
     while (pos_ < in_.size() && !done_) {
         char const c = in_[pos_++];
@@ -168,6 +125,7 @@ ExtractResult RtfReader::read() {
             default: text_byte(static_cast<unsigned char>(c)); break;
         }
     }
+    flush_bytes();
     text_.flush();
     return finish_paragraphs(std::move(out_));
 }
@@ -182,7 +140,9 @@ void RtfReader::close_group() {
     fallback_left_ = 0;
     ignorable_ = false;
     if (groups_.size() <= 1) {
-        done_ = true;  // anything after the document's closing brace is not RTF
+        // Anything after the document's closing brace is not RTF; a stray
+        // brace in a fragment is ignored.
+        done_ = !fragment_;
         return;
     }
     groups_.pop_back();
@@ -207,15 +167,17 @@ void RtfReader::read_control_word() {
 }
 
 Parameter RtfReader::read_parameter() {
-    bool const negative =
-        pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
+    bool const negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
     if (negative) ++pos_;
     Parameter param;
     std::int64_t value = 0;
     while (pos_ < in_.size() && is_digit(in_[pos_])) {
         // Clamp instead of overflowing; no meaningful parameter is this big.
-        value = std::min<std::int64_t>(value * 10 + (in_[pos_] - '0'),
-                                       std::numeric_limits<int>::max());
+        value = value * 10 + (in_[pos_] - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            value = std::numeric_limits<int>::max();
+            param.overflow = true;
+        }
         param.present = true;
         ++pos_;
     }
@@ -255,12 +217,12 @@ void RtfReader::read_hex_byte() {
         ++pos_;
     }
     if (swallowed_as_fallback() || !visible()) return;
-    emit(cp1252_to_unicode(static_cast<unsigned char>(value)));
+    eight_bit(static_cast<unsigned char>(value));
 }
 
 void RtfReader::apply(std::string_view word, Parameter param) {
     bool const ignorable = std::exchange(ignorable_, false);
-    auto const& table = control_words();
+    auto const& table = rtf::control_words();
     auto const found = table.find(word);
     bool const known = found != table.end();
     if (known && found->second.action == Action::kBinary) {
@@ -268,9 +230,11 @@ void RtfReader::apply(std::string_view word, Parameter param) {
         swallowed_as_fallback();
         return;
     }
+    if (known && apply_font_table(found->second.action, param)) return;
     if (swallowed_as_fallback()) return;
-    bool const unicode_version = known && found->second.action == Action::kUnicodeVersion;
-    if (ignorable && !unicode_version) {
+    Action const action = known ? found->second.action : Action::kSkipGroup;
+    bool const unicode_version = known && action == Action::kUnicodeVersion;
+    if (ignorable && !unicode_version && !(known && action == Action::kKeepGroup)) {
         group().skip = true;  // {\*\name ...}: a destination this reader need not know
         return;
     }
@@ -278,23 +242,74 @@ void RtfReader::apply(std::string_view word, Parameter param) {
     apply_known(found->second, param);
 }
 
+// Inside the font table only the font definitions count.
+bool RtfReader::apply_font_table(Action action, Parameter param) {
+    if (action == Action::kFontTable) {
+        group().skip = true;
+        group().font_table = true;
+        return true;
+    }
+    if (groups_.empty() || !group().font_table) return false;
+    if (action == Action::kFont && param.present) defining_font_ = param.value;
+    if (action == Action::kCharset && param.present) {
+        fonts_[defining_font_].charset_code_page = rtf::charset_code_page(param.value);
+    }
+    if (action == Action::kFontCodePage && param.present) fonts_[defining_font_].code_page = param.value;
+    return action == Action::kFont || action == Action::kCharset || action == Action::kFontCodePage;
+}
+
 void RtfReader::apply_known(ControlWord const& word, Parameter param) {
     bool const on = !param.present || param.value != 0;
     switch (word.action) {
         case Action::kSkipGroup:
         case Action::kUnicodeAlternate: group().skip = true; break;
+        case Action::kKeepGroup: break;
         case Action::kUnicodeVersion:
             // {\upr{8-bit text}{\*\ud{Unicode text}}}: show the \ud group when
             // the group around \upr is shown.
             group().skip = groups_.size() >= 3 && groups_[groups_.size() - 3].skip;
             break;
-        case Action::kNewline:
+        case Action::kParagraph:
+            // A cell's paragraphs share its line; the row ends it.
+            if (visible()) emit(group().in_table ? U' ' : U'\n');
+            break;
+        case Action::kLine:
+            if (visible()) emit(group().in_table ? U' ' : U'\n');
+            break;
+        case Action::kCell:
+            if (visible()) {
+                flush_bytes();
+                ++pending_cells_;
+            }
+            break;
+        case Action::kRow:
+            if (visible()) {
+                flush_bytes();
+                pending_cells_ = 0;
+                emit(U'\n');
+            }
+            break;
+        case Action::kNestedRow:
+            if (visible()) {
+                flush_bytes();
+                pending_cells_ = 0;
+                emit(U' ');
+            }
+            break;
+        case Action::kInTable: group().in_table = true; break;
+        case Action::kParagraphDefaults: group().in_table = false; break;
         case Action::kChar:
-            if (visible()) emit(word.action == Action::kNewline ? U'\n' : word.ch);
+            if (visible()) emit(word.ch);
             break;
         case Action::kUnicode:
             if (!param.present) break;
-            if (visible()) text_.push(static_cast<char16_t>(param.value & 0xFFFF));
+            if (visible()) {
+                if (param.overflow || param.value < -32768 || param.value > 65535) {
+                    emit(kReplacementChar);
+                } else {
+                    emit_unit(static_cast<char16_t>(param.value & 0xFFFF));
+                }
+            }
             fallback_left_ = group().fallback_count;
             break;
         case Action::kFallbackCount:
@@ -303,7 +318,22 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
         case Action::kHidden: group().hidden = on; break;
         case Action::kDeleted: group().deleted = on; break;
         case Action::kPlain: group().hidden = group().deleted = false; break;
-        case Action::kBinary: break;  // handled before the fallback check
+        case Action::kFont:
+            if (param.present) group().font = param.value;
+            break;
+        case Action::kDocumentCodePage:
+            if (param.present && iconv_name_for_codepage(param.value) != nullptr) document_code_page_ = param.value;
+            break;
+        case Action::kMac: document_code_page_ = 10000; break;
+        case Action::kPc: document_code_page_ = 437; break;
+        case Action::kPca: document_code_page_ = 850; break;
+        case Action::kDefaultFont:
+            if (param.present) default_font_ = param.value;
+            break;
+        case Action::kFontTable:
+        case Action::kCharset:
+        case Action::kFontCodePage:
+        case Action::kBinary: break;  // handled before
     }
 }
 
@@ -318,9 +348,53 @@ void RtfReader::text_byte(unsigned char b) {
     if (swallowed_as_fallback() || !visible()) return;
     if (b == '\t') {
         emit(U'\t');
+    } else if (b >= 0x80) {
+        eight_bit(b);
     } else if (b >= 0x20) {
-        emit(b < 0x80 ? b : cp1252_to_unicode(b));
+        // In a double-byte code page an ASCII byte can be a trail byte.
+        if (!pending_bytes_.empty()) {
+            pending_bytes_.push_back(static_cast<char>(b));
+            return;
+        }
+        emit(b);
     }
+}
+
+int RtfReader::code_page() const {
+    int const font = groups_.back().font >= 0 ? groups_.back().font : default_font_;
+    auto const found = fonts_.find(font);
+    if (found != fonts_.end()) {
+        if (found->second.code_page != 0 && iconv_name_for_codepage(found->second.code_page) != nullptr) {
+            return found->second.code_page;
+        }
+        if (found->second.charset_code_page != 0) return found->second.charset_code_page;
+    }
+    return document_code_page_;
+}
+
+void RtfReader::eight_bit(unsigned char b) {
+    int const page = code_page();
+    if (page == kSymbolCodePage) {
+        char32_t const ch = symbol_font_char("Symbol", b);
+        if (ch != 0) emit(ch);
+        return;
+    }
+    if (page == 1252 && pending_bytes_.empty()) {
+        emit(cp1252_to_unicode(b));
+        return;
+    }
+    if (!pending_bytes_.empty() && pending_code_page_ != page) flush_bytes();
+    if (pending_bytes_.empty()) start_content();
+    pending_code_page_ = page;
+    pending_bytes_.push_back(static_cast<char>(b));
+}
+
+void RtfReader::flush_bytes() {
+    if (pending_bytes_.empty()) return;
+    text_.flush();
+    char const* name = iconv_name_for_codepage(pending_code_page_);
+    if (name == nullptr || !append_in_encoding(out_, pending_bytes_, name)) append_cp1252(out_, pending_bytes_);
+    pending_bytes_.clear();
 }
 
 // After \uN the next \ucN characters are the substitute for readers without
@@ -337,7 +411,38 @@ bool RtfReader::visible() const {
     return !g.skip && !g.hidden && !g.deleted;
 }
 
-void RtfReader::emit(char32_t cp) { text_.push_code_point(cp); }
+// Cell ends are written as tabs only once the row goes on, so a row never
+// ends in tabs.
+void RtfReader::start_content() {
+    for (; pending_cells_ > 0; --pending_cells_) text_.push_code_point(U'\t');
+}
+
+void RtfReader::emit(char32_t cp) {
+    flush_bytes();
+    if (cp == U'\n') {
+        pending_cells_ = 0;
+    } else {
+        start_content();
+    }
+    text_.push_code_point(cp);
+}
+
+void RtfReader::emit_unit(char16_t unit) {
+    flush_bytes();
+    start_content();
+    text_.push(unit);
+}
+
+// Otherwise RTF: a fragment copied without the document header still
+// starts with a group or a control word.
+bool looks_like_rtf(std::string_view in) {
+    std::size_t const start = in.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    std::string_view const rest = in.substr(start);
+    if (rest.starts_with("{\\rtf")) return true;
+    std::size_t const backslash = rest.starts_with("{\\") ? 1 : rest.starts_with('\\') ? 0 : std::string_view::npos;
+    return backslash != std::string_view::npos && rest.size() > backslash + 1 && is_letter(rest[backslash + 1]);
+}
 
 }  // namespace
 
