@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"field_without_result", {compressed_piece("Page \x13PAGE\x15 end\r")}, "Page  end\n"},
         DocCase{"stray_field_marks", {compressed_piece("a\x15" "b\x14" "c\r")}, "abc\n"},
         DocCase{"table_cells_and_rows", {compressed_piece("A1\x07" "B1\x07\x07" "A2\x07" "B2\x07\x07" "After\r")},
-                "A1\nB1\n\nA2\nB2\n\nAfter\n"}),
+                "A1\tB1\nA2\tB2\nAfter\n"}),
     case_name);
 
 WordOptions with_runs(std::vector<testkit::CharRun> runs, std::uint32_t text_box_length = 0) {
@@ -110,6 +110,16 @@ std::string symbol(char16_t code) {
     return s;
 }
 
+// Paragraph property modifiers: in table (0x2416) and row end (0x2417).
+std::string const kInTable("\x16\x24\x01", 3);
+std::string const kRowEnd = kInTable + std::string("\x17\x24\x01", 3);
+
+WordOptions with_paragraphs(std::vector<testkit::CharRun> runs) {
+    WordOptions o;
+    o.paragraph_runs = std::move(runs);
+    return o;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Properties, DocText,
     testing::Values(
@@ -122,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                 with_runs({{0, 8, ""}, {8, 15, kHidden}, {15, 16, ""}})},
         DocCase{"symbol_font_character", {compressed_piece("a(b(c\r")}, "a\xCE\xB1" "b\xE2\x86\x92" "c\n",
                 with_runs({{0, 1, ""}, {1, 2, symbol(0xF061)}, {2, 3, ""}, {3, 4, symbol(0x00AE)}, {4, 6, ""}})},
+        // The paragraph properties tell cell ends (in table) from row ends
+        // (in table, row end), so an empty cell is not taken for a row's end.
+        DocCase{"table_with_empty_cell_and_two_paragraph_cell", {compressed_piece("A\x07\x07" "C\rmore\x07\x07" "After\r")},
+                "A\t\tC more\nAfter\n", with_paragraphs({{0, 2, kInTable}, {2, 3, kInTable}, {3, 5, kInTable},
+                                                            {5, 10, kInTable}, {10, 11, kRowEnd}, {11, 17, ""}})},
         DocCase{"text_boxes_follow_the_body", {compressed_piece("Body\rIn a box\r\r")}, "Body\nIn a box\n",
                 with_runs({}, 10)}),
     case_name);

@@ -40,9 +40,12 @@ constexpr std::size_t kCcpTextIndex = 3;
 constexpr std::size_t kCcpTextBoxIndex = 9;
 // In the FIB's array of offset/length pairs.
 constexpr std::size_t kChpxBinTableIndex = 12;
+constexpr std::size_t kPapxBinTableIndex = 13;
 constexpr std::size_t kClxIndex = 33;
 constexpr std::uint32_t kCompressedFlag = 0x40000000;
 constexpr std::uint32_t kFcMask = 0x3FFFFFFF;
+constexpr char16_t kCellMark = 0x07;
+constexpr char16_t kParagraphMark = 0x0D;
 
 struct CpRange {
     std::uint64_t start = 0;
@@ -57,6 +60,8 @@ struct Fib {
     std::uint32_t lcb_clx = 0;
     std::uint32_t fc_chpx = 0;
     std::uint32_t lcb_chpx = 0;
+    std::uint32_t fc_papx = 0;
+    std::uint32_t lcb_papx = 0;
 };
 
 struct Piece {
@@ -97,6 +102,8 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
     fib.lcb_clx = read_u32(word, pairs + kClxIndex * 8 + 4);
     fib.fc_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8);
     fib.lcb_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8 + 4);
+    fib.fc_papx = read_u32(word, pairs + kPapxBinTableIndex * 8);
+    fib.lcb_papx = read_u32(word, pairs + kPapxBinTableIndex * 8 + 4);
     return fib;
 }
 
@@ -147,6 +154,9 @@ public:
         if (fits(table, fib.fc_chpx, fib.lcb_chpx)) {
             runs_ = CharacterRuns(word, table.substr(fib.fc_chpx, fib.lcb_chpx));
         }
+        if (fits(table, fib.fc_papx, fib.lcb_papx)) {
+            paragraphs_ = ParagraphRuns(word, table.substr(fib.fc_papx, fib.lcb_papx));
+        }
     }
 
     // False when a piece points outside the WordDocument stream.
@@ -177,13 +187,18 @@ private:
             char16_t const c = p.compressed
                 ? static_cast<char16_t>(cp1252_to_unicode(static_cast<unsigned char>(bytes[i])))
                 : static_cast<char16_t>(read_u16(bytes, i * 2));
-            add(c, runs_.at(static_cast<std::uint32_t>(fc + i * width)));
+            auto const at = static_cast<std::uint32_t>(fc + i * width);
+            add(c, runs_.at(at), at);
         }
         return true;
     }
 
-    void add(char16_t c, CharProps const& props) {
+    void add(char16_t c, CharProps const& props, std::uint32_t fc) {
         if (props.removed) return;
+        if ((c == kCellMark || c == kParagraphMark) && !paragraphs_.empty()) {
+            table_mark(c, paragraphs_.at(fc));
+            return;
+        }
         if (props.special && props.symbol != 0) {
             char32_t const ch = symbol_font_char("Symbol", props.symbol);
             if (ch != 0) text_.add_symbol(ch);
@@ -192,9 +207,30 @@ private:
         text_.add(c);
     }
 
+    // The paragraph properties tell a cell's end from a row's, and a
+    // paragraph inside a cell from one outside a table.
+    void table_mark(char16_t c, ParaProps const& para) {
+        if (c == kCellMark) {
+            if (para.row_end) {
+                text_.row_end();
+            } else {
+                text_.cell_end();
+            }
+        } else if (para.inner_row_end) {
+            text_.nested_row_end();
+        } else if (para.inner_cell_end) {
+            text_.cell_end();
+        } else if (para.in_table) {
+            text_.paragraph_in_cell();
+        } else {
+            text_.add(c);
+        }
+    }
+
     std::string_view word_;
     DocText& text_;
     CharacterRuns runs_;
+    ParagraphRuns paragraphs_;
     std::size_t work_ = 0;
 };
 

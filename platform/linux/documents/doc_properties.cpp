@@ -15,6 +15,11 @@ constexpr std::uint16_t kSprmDeleted = 0x0800;   // sprmCFRMarkDel
 constexpr std::uint16_t kSprmHidden = 0x083C;    // sprmCFVanish
 constexpr std::uint16_t kSprmSpecial = 0x0855;   // sprmCFSpec
 constexpr std::uint16_t kSprmSymbol = 0x6A09;    // sprmCSymbol: font, character
+constexpr std::uint16_t kSprmInTable = 0x2416;   // sprmPFInTable
+constexpr std::uint16_t kSprmRowEnd = 0x2417;    // sprmPFTtp
+constexpr std::uint16_t kSprmInnerCell = 0x244B; // sprmPFInnerTableCell
+constexpr std::uint16_t kSprmInnerRowEnd = 0x244C; // sprmPFInnerTtp
+constexpr std::size_t kParagraphEntrySize = 13;  // offset byte and paragraph height
 
 // The operand length a sprm's top three bits give; 0 for a variable length
 // whose first byte is the count.
@@ -35,11 +40,10 @@ std::size_t operand_size(std::uint16_t sprm) {
 // styles readers meet), 0x81 the opposite of the style (so on).
 bool toggle_on(unsigned char operand) { return operand == 1 || operand == 0x81; }
 
-}  // namespace
-
-void apply_character_sprms(std::string_view grpprl, CharProps& props) {
+// Calls visit(sprm, operand) for each property modifier in grpprl.
+template <typename Visit>
+void for_each_sprm(std::string_view grpprl, Visit visit) {
     std::size_t pos = 0;
-    bool deleted = false, hidden = false;
     while (fits(grpprl, pos, 2)) {
         std::uint16_t const sprm = read_u16(grpprl, pos);
         pos += 2;
@@ -50,8 +54,43 @@ void apply_character_sprms(std::string_view grpprl, CharProps& props) {
             ++pos;
         }
         if (!fits(grpprl, pos, size)) break;
-        std::string_view const operand = grpprl.substr(pos, size);
+        if (size > 0) visit(sprm, grpprl.substr(pos, size));
         pos += size;
+    }
+}
+
+void apply_paragraph_sprms(std::string_view grpprl, ParaProps& props) {
+    for_each_sprm(grpprl, [&](std::uint16_t sprm, std::string_view operand) {
+        bool const on = operand[0] != 0;
+        switch (sprm) {
+            case kSprmInTable: props.in_table = on; break;
+            case kSprmRowEnd: props.row_end = on; break;
+            case kSprmInnerCell: props.inner_cell_end = on; break;
+            case kSprmInnerRowEnd: props.inner_row_end = on; break;
+            default: break;
+        }
+    });
+}
+
+// The page numbers a bin table lists, each once (a page listed twice would
+// only repeat its runs), and only those inside the stream.
+template <typename ReadPage>
+void for_each_page(std::string_view word, std::string_view plcf, ReadPage read_page) {
+    if (plcf.size() < 4 || (plcf.size() - 4) % 8 != 0) return;
+    std::size_t const count = (plcf.size() - 4) / 8;
+    std::unordered_set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t const page = read_u32(plcf, (count + 1) * 4 + i * 4) & kPageNumberMask;
+        if (!seen.insert(page).second || !fits(word, std::uint64_t{page} * kPageSize, kPageSize)) continue;
+        read_page(word.substr(std::size_t{page} * kPageSize, kPageSize));
+    }
+}
+
+}  // namespace
+
+void apply_character_sprms(std::string_view grpprl, CharProps& props) {
+    bool deleted = false, hidden = false;
+    for_each_sprm(grpprl, [&](std::uint16_t sprm, std::string_view operand) {
         switch (sprm) {
             case kSprmDeleted: deleted = toggle_on(static_cast<unsigned char>(operand[0])); break;
             case kSprmHidden: hidden = toggle_on(static_cast<unsigned char>(operand[0])); break;
@@ -62,20 +101,12 @@ void apply_character_sprms(std::string_view grpprl, CharProps& props) {
                 break;
             default: break;
         }
-    }
+    });
     props.removed = deleted || hidden;
 }
 
 CharacterRuns::CharacterRuns(std::string_view word, std::string_view plcf) {
-    if (plcf.size() < 4 || (plcf.size() - 4) % 8 != 0) return;
-    std::size_t const count = (plcf.size() - 4) / 8;
-    std::unordered_set<std::uint32_t> seen;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t const page = read_u32(plcf, (count + 1) * 4 + i * 4) & kPageNumberMask;
-        // A page listed twice would only repeat its runs.
-        if (!seen.insert(page).second || !fits(word, std::uint64_t{page} * kPageSize, kPageSize)) continue;
-        read_page(word.substr(std::size_t{page} * kPageSize, kPageSize));
-    }
+    for_each_page(word, plcf, [this](std::string_view page) { read_page(page); });
     std::stable_sort(runs_.begin(), runs_.end(), [](Run const& a, Run const& b) { return a.start < b.start; });
 }
 
@@ -107,6 +138,48 @@ CharProps const& CharacterRuns::at(std::uint32_t fc) {
     while (cursor_ < runs_.size() && runs_[cursor_].end <= fc) ++cursor_;
     if (cursor_ < runs_.size() && runs_[cursor_].start <= fc) return runs_[cursor_].props;
     return plain_;
+}
+
+ParagraphRuns::ParagraphRuns(std::string_view word, std::string_view plcf) {
+    for_each_page(word, plcf, [this](std::string_view page) { read_page(page); });
+    std::stable_sort(runs_.begin(), runs_.end(), [](Run const& a, Run const& b) { return a.start < b.start; });
+}
+
+// A page: paragraph boundaries (count + 1 offsets), then per paragraph a
+// 13-byte entry whose first byte is the word offset of its properties: a
+// length byte (in words, less one byte; or 0 and the length in the next
+// byte), the style (two bytes), then the modifiers.
+void ParagraphRuns::read_page(std::string_view page) {
+    std::size_t const count = static_cast<unsigned char>(page[kPageSize - 1]);
+    if (count == 0 || (count + 1) * 4 + count * kParagraphEntrySize > kPageSize - 1) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        Run run{read_u32(page, i * 4), read_u32(page, (i + 1) * 4), {}};
+        if (run.end <= run.start) continue;
+        std::size_t const offset =
+            std::size_t{static_cast<unsigned char>(page[(count + 1) * 4 + i * kParagraphEntrySize])} * 2;
+        if (offset != 0 && offset + 1 < kPageSize - 1) {
+            std::size_t size = static_cast<unsigned char>(page[offset]);
+            std::size_t start = offset + 1;
+            if (size == 0) {
+                size = std::size_t{static_cast<unsigned char>(page[offset + 1])} * 2;
+                start = offset + 2;
+            } else {
+                size = size * 2 - 1;
+            }
+            std::size_t const available = kPageSize - 1 - start;
+            std::string_view const data = page.substr(start, std::min(size, available));
+            if (data.size() > 2) apply_paragraph_sprms(data.substr(2), run.props);
+        }
+        runs_.push_back(run);
+    }
+}
+
+ParaProps ParagraphRuns::at(std::uint32_t fc) const {
+    auto const after = std::upper_bound(runs_.begin(), runs_.end(), fc,
+                                        [](std::uint32_t value, Run const& r) { return value < r.start; });
+    if (after == runs_.begin()) return {};
+    Run const& run = *(after - 1);
+    return fc < run.end ? run.props : ParaProps{};
 }
 
 }  // namespace cw::documents

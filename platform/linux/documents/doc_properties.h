@@ -49,6 +49,36 @@ private:
     CharProps plain_{};
 };
 
+// What the paragraph properties say about tables: a paragraph in a cell, the
+// mark that ends a row, and the same for a table nested in a cell.
+struct ParaProps {
+    bool in_table = false;
+    bool row_end = false;
+    bool inner_cell_end = false;
+    bool inner_row_end = false;
+};
+
+class ParagraphRuns {
+public:
+    ParagraphRuns() = default;
+    // plcf is the paragraph bin table (PlcfBtePapx); as for characters,
+    // unusable pages are ignored.
+    ParagraphRuns(std::string_view word, std::string_view plcf);
+
+    bool empty() const { return runs_.empty(); }
+    ParaProps at(std::uint32_t fc) const;
+
+private:
+    struct Run {
+        std::uint32_t start;
+        std::uint32_t end;
+        ParaProps props;
+    };
+    void read_page(std::string_view page);
+
+    std::vector<Run> runs_;
+};
+
 // Applies the character property modifiers (sprms) in grpprl to props.
 void apply_character_sprms(std::string_view grpprl, CharProps& props);
 

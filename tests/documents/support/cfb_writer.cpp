@@ -205,9 +205,10 @@ constexpr std::size_t kFibSize = 0x384;  // FibBase, counts and 93 offset/length
 constexpr std::size_t kPairs = 0x9A;     // where the offset/length pairs start
 constexpr std::size_t kClxPair = 33;
 constexpr std::size_t kChpxPair = 12;
+constexpr std::size_t kPapxPair = 13;
 
 std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t clx_size,
-                std::uint32_t chpx_size) {
+                std::uint32_t chpx_size, std::uint32_t papx_size) {
     std::string f(kFibSize, '\0');
     put16(f, 0x00, o.ident);
     put16(f, 0x02, o.version);
@@ -221,6 +222,8 @@ std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t c
     put32(f, 0x40 + 9 * 4, o.text_box_length);  // ccpTxbx
     put32(f, kPairs + kChpxPair * 8, clx_size);  // the bin table follows the CLX
     put32(f, kPairs + kChpxPair * 8 + 4, chpx_size);
+    put32(f, kPairs + kPapxPair * 8, clx_size + chpx_size);  // then the paragraph bin table
+    put32(f, kPairs + kPapxPair * 8 + 4, papx_size);
     put16(f, 0x98, 93);                      // offset/length pairs
     put32(f, kPairs + kClxPair * 8, 0);      // the CLX starts each table stream
     put32(f, kPairs + kClxPair * 8 + 4, clx_size);
@@ -254,8 +257,9 @@ std::string clx(std::vector<PlacedPiece> const& pieces, bool property_block) {
 
 // One character property page at the end of word (padded to a page
 // boundary) and the bin table that points at it.
-std::string chpx_page(std::string& word, std::vector<CharRun> const& runs,
-                      std::vector<PlacedPiece> const& placed, std::vector<WordPiece> const& pieces) {
+std::string property_page(std::string& word, std::vector<CharRun> const& runs,
+                          std::vector<PlacedPiece> const& placed, std::vector<WordPiece> const& pieces,
+                          bool paragraphs) {
     if (runs.empty()) return {};
     auto fc_of = [&](std::uint32_t cp) -> std::uint32_t {
         for (std::size_t i = 0; i < placed.size(); ++i) {
@@ -276,10 +280,19 @@ std::string chpx_page(std::string& word, std::vector<CharRun> const& runs,
         put32(page, i * 4, fc_of(runs[i].cp_start));
         if (i + 1 == crun) put32(page, (i + 1) * 4, fc_of(runs[i].cp_end));
         std::string const& g = runs[i].grpprl;
-        props_at = (props_at - (g.size() + 1)) & ~std::size_t{1};
-        page[props_at] = static_cast<char>(g.size());
-        page.replace(props_at + 1, g.size(), g);
-        page[(crun + 1) * 4 + i] = static_cast<char>(props_at / 2);
+        if (paragraphs) {
+            // 0, the length in words, the style (0), the modifiers.
+            std::size_t const words = (2 + g.size() + 1) / 2;
+            props_at = (props_at - (2 + words * 2)) & ~std::size_t{1};
+            page[props_at + 1] = static_cast<char>(words);
+            page.replace(props_at + 4, g.size(), g);
+            page[(crun + 1) * 4 + i * 13] = static_cast<char>(props_at / 2);
+        } else {
+            props_at = (props_at - (g.size() + 1)) & ~std::size_t{1};
+            page[props_at] = static_cast<char>(g.size());
+            page.replace(props_at + 1, g.size(), g);
+            page[(crun + 1) * 4 + i] = static_cast<char>(props_at / 2);
+        }
     }
     page[511] = static_cast<char>(crun);
     word += page;
@@ -311,12 +324,14 @@ std::vector<CfbStream> word_streams(std::vector<WordPiece> const& pieces, WordOp
     std::string real = clx(placed, options.property_block);
     std::vector<WordPiece> per_placed;
     for (WordPiece const& p : pieces) per_placed.insert(per_placed.end(), std::max<std::uint32_t>(options.piece_repeats, 1), p);
-    std::string const bin = chpx_page(word, options.char_runs, placed, per_placed);
+    std::string const bin = property_page(word, options.char_runs, placed, per_placed, false);
+    std::string const paragraph_bin = property_page(word, options.paragraph_runs, placed, per_placed, true);
     auto const clx_size = static_cast<std::uint32_t>(real.size());
-    real += bin;
+    real += bin + paragraph_bin;
     std::string decoy = clx({{0, 6, (decoy_offset * 2) | 0x40000000u}}, false);
     decoy.resize(std::max(decoy.size(), real.size()), '\0');
-    word.replace(0, kFibSize, fib(options, body, clx_size, static_cast<std::uint32_t>(bin.size())));
+    word.replace(0, kFibSize, fib(options, body, clx_size, static_cast<std::uint32_t>(bin.size()),
+                                  static_cast<std::uint32_t>(paragraph_bin.size())));
 
     std::vector<CfbStream> streams{{"WordDocument", word},
                                    {"1Table", options.table1 ? real : decoy},

@@ -56,6 +56,7 @@ struct WordOptions {
     bool property_block = true;         // a Prc before the piece table, as Word writes
     std::vector<CfbStream> extra_streams;
     std::vector<CharRun> char_runs;     // written as one character property page
+    std::vector<CharRun> paragraph_runs;  // paragraph properties, one page likewise
     std::uint32_t text_box_length = 0;  // the last characters are the text-box story
     std::uint32_t piece_repeats = 1;    // the piece table lists every piece this often, at the same text
 };
