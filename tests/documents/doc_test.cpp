@@ -157,6 +157,65 @@ TEST(DocLimits, PiecesRepeatingTheSameTextAreStoppedAtTheCeiling) {
     EXPECT_EQ(r.error, messages::kTooLarge);
 }
 
+// A Word 6 or Word 95 WordDocument stream: the FIB at fixed offsets, the
+// text from offset 0x200, and for a fast-saved (complex) file a piece
+// table after the text.
+std::string word6_stream(std::string const& text, std::uint16_t language, bool complex) {
+    std::string w(0x200, '\0');
+    auto put16 = [&](std::size_t at, std::uint16_t v) { w[at] = static_cast<char>(v & 0xFF); w[at + 1] = static_cast<char>(v >> 8); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, static_cast<std::uint16_t>(v >> 16)); };
+    put16(0x00, 0xA5DC);
+    put16(0x02, 0x65);
+    put16(0x06, language);
+    put16(0x0A, complex ? 0x0004 : 0);
+    put32(0x18, 0x200);
+    put32(0x34, static_cast<std::uint32_t>(text.size()));
+    w += text;
+    if (complex) {
+        // Two pieces, stored in the opposite order to the text.
+        std::size_t const half = text.size() / 2;
+        std::string stored = text.substr(half) + text.substr(0, half);
+        w.replace(0x200, text.size(), stored);
+        auto const clx_at = static_cast<std::uint32_t>(w.size());
+        std::string clx("\x02", 1);
+        auto append32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) clx.push_back(static_cast<char>(v >> (8 * i))); };
+        append32(4 * 3 + 8 * 2);
+        append32(0);
+        append32(static_cast<std::uint32_t>(half));
+        append32(static_cast<std::uint32_t>(text.size()));
+        for (std::uint32_t fc : {static_cast<std::uint32_t>(0x200 + text.size() - half), 0x200u}) {
+            clx += std::string(2, '\0');
+            append32(fc);
+            clx += std::string(2, '\0');
+        }
+        w += clx;
+        put32(0x160, clx_at);
+        put32(0x164, static_cast<std::uint32_t>(clx.size()));
+    }
+    return w;
+}
+
+TEST(DocWord6, ReadsTextInTheLanguagesCodePage) {
+    struct Case {
+        char const* what;
+        std::string text;
+        std::uint16_t language;
+        bool complex;
+        std::string expected;
+    } const cases[] = {
+        {"western", "Caf\xE9 \x93news\x94\r", 0x0409, false, "Caf\xC3\xA9 \xE2\x80\x9Cnews\xE2\x80\x9D\n"},
+        {"russian", "\xCF\xF0\xE8\xE2\xE5\xF2\r", 0x0419, false, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"},
+        {"fast-saved", "First half, second half.\r", 0x0409, true, "First half, second half.\n"},
+        {"fields and cells", "\x13 PAGE \x14" "7\x15 A\x07" "B\x07\x07\r", 0x0409, false, "7 A\tB\n"},
+    };
+    for (auto const& c : cases) {
+        std::string const file = testkit::make_compound_file({{"WordDocument", word6_stream(c.text, c.language, c.complex)}}).bytes;
+        ExtractResult const r = extract_doc(file);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 TEST(DocLarge, StreamsBeyondTheMiniStreamAndHeaderFatList) {
     // 5 KiB sits in ordinary sectors; 8 MiB needs more allocation-table
     // sectors than the header lists, so the extra list sectors are read.
@@ -184,8 +243,6 @@ TEST(DocRefusals, ProtectedOldAndForeignFiles) {
         {"empty file", "", messages::kNoText},
         {"not a compound file", "Just some text that is not a Word file", messages::kNotDoc},
         {"encrypted", with([](WordOptions& o) { o.encrypted = true; }), messages::kPasswordProtected},
-        {"word 6 signature", with([](WordOptions& o) { o.ident = 0xA5DC; }), messages::kOldWordFormat},
-        {"word 95 version", with([](WordOptions& o) { o.version = 0x68; }), messages::kOldWordFormat},
         {"unknown signature", with([](WordOptions& o) { o.ident = 0x1234; }), messages::kNotDoc},
         {"compound file without a Word stream", testkit::make_compound_file({{"Workbook", "cells"}}).bytes,
          messages::kNotDoc},

@@ -17,6 +17,7 @@
 #include "platform/linux/documents/byte_reader.h"
 #include "platform/linux/documents/compound_file.h"
 #include "platform/linux/documents/cp1252.h"
+#include "platform/linux/documents/doc_pieces.h"
 #include "platform/linux/documents/doc_properties.h"
 #include "platform/linux/documents/doc_text.h"
 #include "platform/linux/documents/documents.h"
@@ -42,8 +43,6 @@ constexpr std::size_t kCcpTextBoxIndex = 9;
 constexpr std::size_t kChpxBinTableIndex = 12;
 constexpr std::size_t kPapxBinTableIndex = 13;
 constexpr std::size_t kClxIndex = 33;
-constexpr std::uint32_t kCompressedFlag = 0x40000000;
-constexpr std::uint32_t kFcMask = 0x3FFFFFFF;
 constexpr char16_t kCellMark = 0x07;
 constexpr char16_t kParagraphMark = 0x0D;
 
@@ -64,12 +63,7 @@ struct Fib {
     std::uint32_t lcb_papx = 0;
 };
 
-struct Piece {
-    std::uint32_t cp_start = 0;
-    std::uint32_t cp_end = 0;
-    std::uint32_t offset = 0;  // byte offset in the WordDocument stream
-    bool compressed = false;   // one byte per character instead of two
-};
+
 
 // Reads the variable-length parts of the FIB: a count-prefixed array of
 // 16-bit values, one of 32-bit values, then offset/length pairs.
@@ -105,44 +99,6 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
     fib.fc_papx = read_u32(word, pairs + kPapxBinTableIndex * 8);
     fib.lcb_papx = read_u32(word, pairs + kPapxBinTableIndex * 8 + 4);
     return fib;
-}
-
-std::optional<std::vector<Piece>> parse_pieces(std::string_view plc) {
-    if (plc.size() < 4 || (plc.size() - 4) % 12 != 0) return std::nullopt;
-    std::size_t const count = (plc.size() - 4) / 12;
-    std::size_t const descriptors = (count + 1) * 4;
-    std::vector<Piece> pieces(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        Piece& p = pieces[i];
-        p.cp_start = read_u32(plc, i * 4);
-        p.cp_end = read_u32(plc, (i + 1) * 4);
-        if (p.cp_end < p.cp_start) return std::nullopt;
-        std::uint32_t const fc = read_u32(plc, descriptors + i * 8 + 2);
-        p.compressed = (fc & kCompressedFlag) != 0;
-        p.offset = p.compressed ? (fc & kFcMask) / 2 : (fc & kFcMask);
-    }
-    return pieces;
-}
-
-// The CLX is a run of property blocks (skipped) followed by the piece table.
-std::optional<std::vector<Piece>> read_piece_table(std::string_view table, Fib const& fib) {
-    if (!fits(table, fib.fc_clx, fib.lcb_clx)) return std::nullopt;
-    std::string_view const clx = table.substr(fib.fc_clx, fib.lcb_clx);
-    std::size_t pos = 0;
-    while (pos < clx.size()) {
-        if (clx[pos] == 0x01 && fits(clx, pos + 1, 2)) {
-            auto const size = static_cast<std::int16_t>(read_u16(clx, pos + 1));
-            if (size < 0) return std::nullopt;
-            pos += 3 + static_cast<std::size_t>(size);
-        } else if (clx[pos] == 0x02 && fits(clx, pos + 1, 4)) {
-            std::uint32_t const size = read_u32(clx, pos + 1);
-            if (!fits(clx, pos + 5, size)) return std::nullopt;
-            return parse_pieces(clx.substr(pos + 5, size));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
 }
 
 // Walks the characters of a document's stories through the piece table,
@@ -235,7 +191,7 @@ private:
 };
 
 ExtractResult text_of(std::string_view word, std::string_view table, Fib const& fib) {
-    auto const pieces = read_piece_table(table, fib);
+    auto const pieces = read_piece_table(table, fib.fc_clx, fib.lcb_clx);
     if (!pieces) return failure(messages::kDamagedDoc);
     std::string out;
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fib.body.end, word.size())) + 16);
@@ -257,11 +213,10 @@ ExtractResult extract_word_streams(CompoundFile const& file) {
     }
     if (!fits(word, 0, 0x20)) return failure(messages::kNotDoc);
     std::uint16_t const ident = read_u16(word, 0);
-    if (ident == kWord6Ident) return failure(messages::kOldWordFormat);
-    if (ident != kWordIdent) return failure(messages::kNotDoc);
-    if (read_u16(word, 2) < kFirstWord97Version) return failure(messages::kOldWordFormat);
+    if (ident != kWordIdent && ident != kWord6Ident) return failure(messages::kNotDoc);
     std::uint16_t const flags = read_u16(word, 0x0A);
     if ((flags & kEncryptedFlag) != 0) return failure(messages::kPasswordProtected);
+    if (ident == kWord6Ident || read_u16(word, 2) < kFirstWord97Version) return read_word6(word);
     auto const fib = parse_fib_arrays(word, flags);
     if (!fib) return failure(messages::kDamagedDoc);
     std::string table;

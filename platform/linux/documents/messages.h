@@ -32,9 +32,6 @@ inline constexpr char const* kNotWordDocx =
 inline constexpr char const* kNotDoc = "The file is not a Word document.";
 inline constexpr char const* kDamagedDoc =
     "The Word document is damaged and could not be read.";
-inline constexpr char const* kOldWordFormat =
-    "This document was saved in the Word 6 or Word 95 format, which is not "
-    "supported. Save it as .docx in your word processor and open it again.";
 
 inline constexpr char const* kEarlyWordFormat =
     "This document was saved in the Word 2 format or older, which is not "

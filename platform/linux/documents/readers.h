@@ -15,6 +15,8 @@ ExtractResult read_txt(std::string_view bytes);
 ExtractResult read_rtf(std::string_view bytes);
 ExtractResult read_docx(std::string_view bytes);
 ExtractResult read_doc(std::string_view bytes);
+// The WordDocument stream of a Word 6 or Word 95 file.
+ExtractResult read_word6(std::string_view word);
 
 // What the bytes are, whatever the file is called.
 enum class Content { kUnknown, kZip, kCompound, kRtf, kOldWord };
