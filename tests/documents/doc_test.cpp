@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"table_with_empty_cell_and_two_paragraph_cell", {compressed_piece("A\x07\x07" "C\rmore\x07\x07" "After\r")},
                 "A\t\tC more\nAfter\n", with_paragraphs({{0, 2, kInTable}, {2, 3, kInTable}, {3, 5, kInTable},
                                                             {5, 10, kInTable}, {10, 11, kRowEnd}, {11, 17, ""}})},
+        DocCase{"drop_cap_joins_its_word", {compressed_piece("O\rnce upon a time\r")}, "Once upon a time\n",
+                with_paragraphs({{0, 2, std::string("\x2C\x44\x01\x00", 4)}, {2, 18, ""}})},
         DocCase{"text_boxes_follow_the_body", {compressed_piece("Body\rIn a box\r\r")}, "Body\nIn a box\n",
                 with_runs({}, 10)}),
     case_name);

@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<w:tr><w:tc>" + para(run("A2")) + para(run("A2 more")) + "</w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>" +
                      para(run("After")),
                  "A1\tB1\nA2 A2 more\nAfter\n"},
+        DocxCase{"drop_cap_joins_its_word",
+                 R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/></w:pPr>)" + run("O") + "</w:p>" +
+                     para(run("nce upon a time")),
+                 "Once upon a time\n"},
         DocxCase{"table_empty_cells_and_nested_table",
                  "<w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc>" + para(run("B")) + "</w:tc><w:tc><w:p/></w:tc></w:tr>"
                  "<w:tr><w:tc>" + para(run("Outer")) + "<w:tbl><w:tr><w:tc>" + para(run("In1")) + "</w:tc><w:tc>" +

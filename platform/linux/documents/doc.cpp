@@ -178,6 +178,8 @@ private:
             text_.cell_end();
         } else if (para.in_table) {
             text_.paragraph_in_cell();
+        } else if (para.drop_cap) {
+            // A drop capital's paragraph belongs to the word it starts.
         } else {
             text_.add(c);
         }

@@ -19,6 +19,7 @@ constexpr std::uint16_t kSprmInTable = 0x2416;   // sprmPFInTable
 constexpr std::uint16_t kSprmRowEnd = 0x2417;    // sprmPFTtp
 constexpr std::uint16_t kSprmInnerCell = 0x244B; // sprmPFInnerTableCell
 constexpr std::uint16_t kSprmInnerRowEnd = 0x244C; // sprmPFInnerTtp
+constexpr std::uint16_t kSprmDropCap = 0x442C;   // sprmPDcs: kind in the low three bits
 constexpr std::size_t kParagraphEntrySize = 13;  // offset byte and paragraph height
 
 // The operand length a sprm's top three bits give; 0 for a variable length
@@ -67,6 +68,7 @@ void apply_paragraph_sprms(std::string_view grpprl, ParaProps& props) {
             case kSprmRowEnd: props.row_end = on; break;
             case kSprmInnerCell: props.inner_cell_end = on; break;
             case kSprmInnerRowEnd: props.inner_row_end = on; break;
+            case kSprmDropCap: props.drop_cap = (static_cast<unsigned char>(operand[0]) & 0x07) != 0; break;
             default: break;
         }
     });

@@ -56,6 +56,7 @@ struct ParaProps {
     bool row_end = false;
     bool inner_cell_end = false;
     bool inner_row_end = false;
+    bool drop_cap = false;  // a drop capital's own paragraph
 };
 
 class ParagraphRuns {

@@ -77,6 +77,8 @@ public:
           font_(qualify("font")),
           char_(qualify("char")),
           fld_char_type_(qualify("fldCharType")),
+          frame_pr_(qualify("framePr")),
+          drop_cap_(qualify("dropCap")),
           out_(out) {}
 
     void walk(pugi::xml_node root);
@@ -105,7 +107,8 @@ private:
 
     Prefixes prefixes_;
     HiddenStyles const& styles_;
-    std::string vanish_, val_, del_, r_pr_, p_pr_, r_style_, p_style_, r_, p_, font_, char_, fld_char_type_;
+    std::string vanish_, val_, del_, r_pr_, p_pr_, r_style_, p_style_, r_, p_, font_, char_, fld_char_type_, frame_pr_,
+        drop_cap_;
     std::string& out_;
     int hidden_runs_ = 0;
     // One entry per open field: true once its result part has begun. Text is
@@ -297,6 +300,10 @@ bool BodyText::hidden(pugi::xml_node run) const {
 
 bool BodyText::paragraph_mark_removed(pugi::xml_node paragraph) const {
     pugi::xml_node const properties = paragraph.child(p_pr_.c_str());
+    // A drop capital is a paragraph of its own in a frame; it belongs to the
+    // word it starts.
+    std::string_view const drop_cap = properties.child(frame_pr_.c_str()).attribute(drop_cap_.c_str()).value();
+    if (drop_cap == "drop" || drop_cap == "margin") return true;
     pugi::xml_node const mark = properties.child(r_pr_.c_str());
     if (mark.child(del_.c_str())) return true;
     if (auto const own = vanished(mark)) return *own;

@@ -48,6 +48,7 @@ struct Group {
     bool hidden = false;
     bool deleted = false;
     bool in_table = false;   // the paragraph is inside a table cell
+    bool drop_cap = false;   // the paragraph is a drop capital
     bool font_table = false;
     int font = -1;           // -1: the document's default font
     int fallback_count = 1;  // characters that follow each \uN for old readers
@@ -270,8 +271,9 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
             group().skip = groups_.size() >= 3 && groups_[groups_.size() - 3].skip;
             break;
         case Action::kParagraph:
-            // A cell's paragraphs share its line; the row ends it.
-            if (visible()) emit(group().in_table ? U' ' : U'\n');
+            // A cell's paragraphs share its line; the row ends it. A drop
+            // capital's paragraph belongs to the word it starts.
+            if (visible() && !group().drop_cap) emit(group().in_table ? U' ' : U'\n');
             break;
         case Action::kLine:
             if (visible()) emit(group().in_table ? U' ' : U'\n');
@@ -297,7 +299,8 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
             }
             break;
         case Action::kInTable: group().in_table = true; break;
-        case Action::kParagraphDefaults: group().in_table = false; break;
+        case Action::kDropCap: group().drop_cap = param.present && param.value > 0; break;
+        case Action::kParagraphDefaults: group().in_table = group().drop_cap = false; break;
         case Action::kChar:
             if (visible()) emit(word.ch);
             break;

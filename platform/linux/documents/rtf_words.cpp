@@ -49,6 +49,7 @@ ControlWordTable const& control_words() {
             {"line", Action::kLine},          {"cell", Action::kCell},
             {"nestcell", Action::kCell},      {"row", Action::kRow},
             {"nestrow", Action::kNestedRow},  {"intbl", Action::kInTable},
+            {"dropcapli", Action::kDropCap},
             {"pard", Action::kParagraphDefaults},
             {"u", Action::kUnicode},          {"uc", Action::kFallbackCount},
             {"bin", Action::kBinary},         {"v", Action::kHidden},

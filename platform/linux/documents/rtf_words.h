@@ -17,6 +17,7 @@ enum class Action : std::uint8_t {
     kRow,               // \row
     kNestedRow,         // \nestrow
     kInTable,           // \intbl: the paragraph is in a table cell
+    kDropCap,           // \dropcapli: the paragraph is a drop capital
     kParagraphDefaults, // \pard
     kChar,              // a named character such as \emdash
     kUnicode,           // \uN
