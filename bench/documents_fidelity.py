@@ -3,15 +3,18 @@
 
     bench/documents_fidelity.py [--build build] [--corpus DIR] [--work DIR]
 
-1. Writes source documents (several languages, tables with empty cells,
-   formatting, lists) as HTML and has LibreOffice (headless) convert each one
-   into .doc, .docx and .rtf.
-2. For those and for every document of the shared corpus, takes LibreOffice's
-   own plain-text export as the reference, reads the document with
-   documents_extract, and compares the two word by word (white space
-   collapsed, typographic quotes and dashes folded, list bullets and numbers
-   dropped, as the readers leave them out). A document counts as faithful at
-   a similarity of 0.95 or more.
+1. Writes source documents (flat OpenDocument: several languages, tables
+   with empty cells, nested tables, text boxes, tracked changes, hidden text,
+   symbol-font characters, emoji, headers, footers, footnotes) together with
+   the words a presenter should see in each, and has LibreOffice (headless)
+   convert every source into .doc, .docx and .rtf.
+2. Reads each with documents_extract and compares with the expected words;
+   for the shared corpus, whose expected text is not known, LibreOffice's own
+   plain-text export is the reference (it differs from a script by design in
+   places: it keeps footnote numbers and leaves text boxes out). Comparison
+   is word by word (white space collapsed, typographic quotes and dashes
+   folded, list bullets and numbers dropped, as the readers leave them out).
+   A document counts as faithful at a similarity of 0.95 or more.
 3. Times every reading (each must answer within 2 s) and reads one large
    .doc with catdoc and with documents_extract side by side.
 
@@ -39,27 +42,94 @@ LANGS = {
 }
 
 
-def source_html(n):
+NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+      'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
+      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
+      'xmlns:dc="http://purl.org/dc/elements/1.1/"')
+
+
+def source_fodt(n):
+    """A flat OpenDocument text and the words a presenter should see in it.
+
+    Every source has paragraphs in a few languages; by its number it also
+    gets a table with empty cells, a nested table, a text box, tracked
+    changes, hidden text, a symbol-font character, emoji, a header and footer
+    and a footnote (the last two are page furniture and never expected)."""
     langs = list(LANGS)
-    body = [f"<h1>Script number {n}</h1>"]
-    for i in range(3 + n % 5):
-        text = LANGS[langs[(n + i) % len(langs)]]
-        style = ["", "<b>", "<i>", "<u>"][i % 4]
-        close = style.replace("<", "</")
-        body.append(f"<p>{style}{text}{close} Line {i}.</p>")
-    if n % 3 == 0:
+    body, expected, changes = [], [], []
+    for i in range(2 + n % 4):
+        text = LANGS[langs[(n + i) % len(langs)]] + f" Line {i}."
+        body.append(f"<text:p>{text}</text:p>")
+        expected.append(text)
+    if n % 2 == 0:
         rows = []
         for r in range(2 + n % 3):
-            cells = "".join(f"<td>{'' if (r + c) % 4 == 3 else f'R{r}C{c} cue'}</td>" for c in range(3))
-            rows.append(f"<tr>{cells}</tr>")
-        body.append(f"<table border='1'>{''.join(rows)}</table>")
-    if n % 4 == 1:
-        items = "".join(f"<li>Point {k}: {LANGS['en'][:40]}</li>" for k in range(3))
-        body.append(f"<ul>{items}</ul><ol>{items}</ol>")
-    if n % 5 == 2:
-        body.append("<p>See <a href='https://example.org/'>the web site</a> for more.</p>")
-    body.append("<p>End of script.</p>")
-    return "<html><head><meta charset='utf-8'></head><body>" + "\n".join(body) + "</body></html>"
+            cells = [("" if (r + c) % 4 == 3 else f"R{r}C{c} cue") for c in range(3)]
+            xml = "".join(f'<table:table-cell office:value-type="string"><text:p>{c}</text:p></table:table-cell>'
+                          for c in cells)
+            rows.append(f"<table:table-row>{xml}</table:table-row>")
+            expected.append(" ".join(c for c in cells if c))
+        body.append('<table:table table:name="T1"><table:table-column table:number-columns-repeated="3"/>'
+                    + "".join(rows) + "</table:table>")
+    if n % 5 == 1:
+        inner = ('<table:table table:name="T3"><table:table-column table:number-columns-repeated="2"/><table:table-row>'
+                 '<table:table-cell office:value-type="string"><text:p>In1</text:p></table:table-cell>'
+                 '<table:table-cell office:value-type="string"><text:p>In2</text:p></table:table-cell>'
+                 '</table:table-row></table:table>')
+        body.append('<table:table table:name="T2"><table:table-column table:number-columns-repeated="2"/><table:table-row>'
+                    f'<table:table-cell office:value-type="string"><text:p>Outer</text:p>{inner}</table:table-cell>'
+                    '<table:table-cell office:value-type="string"><text:p>Right</text:p></table:table-cell>'
+                    '</table:table-row></table:table>')
+        expected.append("Outer In1 In2 Right")
+    if n % 3 == 1:
+        changes.append('<text:changed-region text:id="ct1"><text:deletion><office:change-info><dc:creator>A</dc:creator>'
+                       '<dc:date>2024-01-01T00:00:00</dc:date></office:change-info><text:p>removed words </text:p>'
+                       '</text:deletion></text:changed-region>')
+        changes.append('<text:changed-region text:id="ct2"><text:insertion><office:change-info><dc:creator>A</dc:creator>'
+                       '<dc:date>2024-01-01T00:00:00</dc:date></office:change-info></text:insertion></text:changed-region>')
+        body.append('<text:p>Keep <text:change text:change-id="ct1"/>this <text:change-start text:change-id="ct2"/>'
+                    'added words <text:change-end text:change-id="ct2"/>text.</text:p>')
+        expected.append("Keep this added words text.")
+    if n % 4 == 2:
+        body.append('<text:p>Say this <text:span text:style-name="Hidden">secret director note </text:span>aloud.</text:p>')
+        expected.append("Say this aloud.")
+    if n % 4 == 3:
+        body.append('<text:p>Angle <text:span text:style-name="Sym">a</text:span> and arrow '
+                    '<text:span text:style-name="Sym">\uf0ae</text:span> symbols, emoji \U0001F600 too.</text:p>')
+        expected.append("Angle \u03b1 and arrow \u2192 symbols, emoji \U0001F600 too.")
+    if n % 6 == 0:
+        body.append('<text:p>With a note<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>'
+                    '<text:note-body><text:p>Footnote words never read</text:p></text:note-body></text:note> here.</text:p>')
+        expected.append("With a note here.")
+    closing = "End of script."
+    if n % 3 == 2:
+        # The text box sits in the last paragraph, where every format puts it.
+        body.append(f'<text:p>{closing}<draw:frame draw:name="F{n}" text:anchor-type="paragraph" svg:width="6cm" '
+                    'svg:height="2cm" draw:z-index="0"><draw:text-box><text:p>Words in a box</text:p></draw:text-box>'
+                    '</draw:frame></text:p>')
+        expected += [closing, "Words in a box"]
+    else:
+        body.append(f"<text:p>{closing}</text:p>")
+        expected.append(closing)
+    header = ("<style:header><text:p>HEADER WORDS</text:p></style:header>"
+              "<style:footer><text:p>FOOTER WORDS</text:p></style:footer>") if n % 2 == 1 else ""
+    xml = ('<?xml version="1.0" encoding="UTF-8"?>'
+           f'<office:document {NS} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">'
+           '<office:font-face-decls><style:font-face style:name="Symbol" svg:font-family="Symbol" '
+           'style:font-charset="x-symbol"/></office:font-face-decls><office:styles/>'
+           '<office:automatic-styles><style:style style:name="Hidden" style:family="text">'
+           '<style:text-properties text:display="none"/></style:style><style:style style:name="Sym" style:family="text">'
+           '<style:text-properties style:font-name="Symbol"/></style:style><style:page-layout style:name="pm1"/>'
+           '</office:automatic-styles><office:master-styles><style:master-page style:name="Standard" '
+           f'style:page-layout-name="pm1">{header}</style:master-page></office:master-styles>'
+           '<office:body><office:text>'
+           + (f"<text:tracked-changes>{''.join(changes)}</text:tracked-changes>" if changes else "")
+           + "".join(body) + "</office:text></office:body></office:document>")
+    return xml, "\n".join(expected)
 
 
 def soffice(args, cwd):
@@ -68,16 +138,21 @@ def soffice(args, cwd):
 
 
 def generate(work, count):
+    """Sources and their expected text; LibreOffice turns each into .doc, .docx and .rtf."""
     src = work / "src"
     src.mkdir(parents=True, exist_ok=True)
+    expected = {}
     for n in range(count):
-        (src / f"gen{n:02}.html").write_text(source_html(n), encoding="utf-8")
+        xml, text = source_fodt(n)
+        (src / f"gen{n:02}.fodt").write_text(xml, encoding="utf-8")
+        expected[f"gen{n:02}"] = text
     out = work / "generated"
     out.mkdir(exist_ok=True)
-    html = sorted(str(p) for p in src.glob("*.html"))
+    sources = sorted(str(p) for p in src.glob("*.fodt"))
     for target in ("docx:MS Word 2007 XML", "doc:MS Word 97", "rtf:Rich Text Format"):
-        soffice(["--infilter=HTML (StarWriter)", "--convert-to", target, "--outdir", str(out)] + html, work)
-    return sorted(p for p in out.iterdir() if p.suffix in (".doc", ".docx", ".rtf"))
+        soffice(["--convert-to", target, "--outdir", str(out)] + sources, work)
+    files = sorted(p for p in out.iterdir() if p.suffix in (".doc", ".docx", ".rtf"))
+    return files, {f: expected[f.stem] for f in files}
 
 
 def references(files, work):
@@ -123,11 +198,15 @@ def read_ours(extract, path):
 
 
 def measure(extract, files, refs, label):
+    """refs maps each file to its reference: a text, or the path of LibreOffice's export."""
     results = {}
     slowest = 0.0
     for f in files:
-        ref_path = refs[f]
-        reference = ref_path.read_text(encoding="utf-8", errors="replace") if ref_path.exists() else ""
+        ref = refs[f]
+        if isinstance(ref, str):
+            reference = ref
+        else:
+            reference = ref.read_text(encoding="utf-8", errors="replace") if ref.exists() else ""
         code, ours, error, seconds = read_ours(extract, f)
         slowest = max(slowest, seconds)
         if not words(reference):
@@ -172,15 +251,14 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--corpus", default="../shared/corpus/documents")
     parser.add_argument("--work", default=None)
-    parser.add_argument("--count", type=int, default=30)
+    parser.add_argument("--count", type=int, default=60)
     args = parser.parse_args()
     extract = str(pathlib.Path(args.build) / "bench" / "documents_extract")
     work = pathlib.Path(args.work or tempfile.mkdtemp(prefix="cw-fidelity-"))
     work.mkdir(parents=True, exist_ok=True)
 
-    generated = generate(work, args.count)
-    refs = references(generated, work)
-    slow = measure(extract, generated, refs, "generated")
+    generated, expected = generate(work, args.count)
+    slow = measure(extract, generated, expected, "generated")
     corpus = pathlib.Path(args.corpus)
     if corpus.is_dir():
         files = sorted(p for p in corpus.iterdir() if p.suffix in (".doc", ".docx", ".rtf"))

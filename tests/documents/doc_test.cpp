@@ -120,6 +120,13 @@ WordOptions with_paragraphs(std::vector<testkit::CharRun> runs) {
     return o;
 }
 
+WordOptions anchored_boxes() {
+    WordOptions o;
+    o.text_box_length = 17;
+    o.text_box_anchors = {{0, 8}, {18, 9}};
+    return o;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Properties, DocText,
     testing::Values(
@@ -139,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                             {5, 10, kInTable}, {10, 11, kRowEnd}, {11, 17, ""}})},
         DocCase{"drop_cap_joins_its_word", {compressed_piece("O\rnce upon a time\r")}, "Once upon a time\n",
                 with_paragraphs({{0, 2, std::string("\x2C\x44\x01\x00", 4)}, {2, 18, ""}})},
+        // Each box follows the paragraph of its anchor (the drawn-object
+        // character), told by the shape and text-box tables.
+        DocCase{"text_boxes_follow_their_paragraph", {compressed_piece("\x08" "First para\rSecond\x08\rBox one\rBox two\r\r")},
+                "First para\nBox one\nSecond\nBox two\n", anchored_boxes()},
         DocCase{"text_boxes_follow_the_body", {compressed_piece("Body\rIn a box\r\r")}, "Body\nIn a box\n",
                 with_runs({}, 10)}),
     case_name);

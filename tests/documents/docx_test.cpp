@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "shown back\n"},
         DocxCase{"hidden_paragraph_mark_joins",
                  para("<w:pPr><w:rPr><w:vanish/></w:rPr></w:pPr>" + run("one ")) + para(run("line")), "one line\n"},
-        DocxCase{"alternate_content_uses_choice", para(run("Before ") + kTextBox + run("after")),
-                 "Before Box text\nafter\n"},
+        // A text box's words follow the paragraph that anchors it.
+        DocxCase{"alternate_content_uses_choice", para(run("Before ") + kTextBox + run("after")) + para(run("Next")),
+                 "Before after\nBox text\nNext\n"},
         // Current Word writes emoji as a glyph record only it understands,
         // with the character itself in the fallback.
         DocxCase{"alternate_content_not_understood_uses_fallback",

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Outer In1\tIn2 Tail\n"},
         RtfCase{"shape_text_kept_and_its_picture_skipped",
                 R"({\rtf1 Before\par{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 202}}{\shptxt \pard In a box\par}}{\shprslt{\*\do\dobxcolumn In a box}}}After\par})",
-                "Before\nIn a box\nAfter\n"},
+                "Before\nAfter\nIn a box\n"},
         RtfCase{"drop_cap_joins_its_word", R"({\rtf1\pard\dropcapli3\dropcapt1 O\par\pard nce upon a time\par})",
                 "Once upon a time\n"},
         RtfCase{"fragment_without_header", R"(\b Bold\b0  words\par {\i more})", "Bold words\nmore\n"},

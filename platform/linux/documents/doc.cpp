@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/documents/byte_reader.h"
@@ -20,6 +21,7 @@
 #include "platform/linux/documents/doc_pieces.h"
 #include "platform/linux/documents/doc_properties.h"
 #include "platform/linux/documents/doc_text.h"
+#include "platform/linux/documents/doc_text_boxes.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/limits.h"
 #include "platform/linux/documents/messages.h"
@@ -43,13 +45,10 @@ constexpr std::size_t kCcpTextBoxIndex = 9;
 constexpr std::size_t kChpxBinTableIndex = 12;
 constexpr std::size_t kPapxBinTableIndex = 13;
 constexpr std::size_t kClxIndex = 33;
+constexpr std::size_t kShapesIndex = 40;     // PlcSpaMom
+constexpr std::size_t kTextBoxesIndex = 56;  // PlcftxbxTxt
 constexpr char16_t kCellMark = 0x07;
 constexpr char16_t kParagraphMark = 0x0D;
-
-struct CpRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-};
 
 struct Fib {
     bool table1 = false;
@@ -61,6 +60,10 @@ struct Fib {
     std::uint32_t lcb_chpx = 0;
     std::uint32_t fc_papx = 0;
     std::uint32_t lcb_papx = 0;
+    std::uint32_t fc_shapes = 0;
+    std::uint32_t lcb_shapes = 0;
+    std::uint32_t fc_boxes = 0;
+    std::uint32_t lcb_boxes = 0;
 };
 
 
@@ -98,6 +101,12 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
     fib.lcb_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8 + 4);
     fib.fc_papx = read_u32(word, pairs + kPapxBinTableIndex * 8);
     fib.lcb_papx = read_u32(word, pairs + kPapxBinTableIndex * 8 + 4);
+    if (pair_len > kTextBoxesIndex && fits(word, pairs, (kTextBoxesIndex + 1) * 8)) {
+        fib.fc_shapes = read_u32(word, pairs + kShapesIndex * 8);
+        fib.lcb_shapes = read_u32(word, pairs + kShapesIndex * 8 + 4);
+        fib.fc_boxes = read_u32(word, pairs + kTextBoxesIndex * 8);
+        fib.lcb_boxes = read_u32(word, pairs + kTextBoxesIndex * 8 + 4);
+    }
     return fib;
 }
 
@@ -105,8 +114,13 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
 // with their character properties.
 class StoryReader {
 public:
-    StoryReader(std::string_view word, std::string_view table, Fib const& fib, DocText& text)
-        : word_(word), text_(text) {
+    StoryReader(std::string_view word, std::string_view table, Fib const& fib, std::vector<Piece> const& pieces,
+                DocText& text)
+        : word_(word), pieces_(pieces), text_(text) {
+        if (fits(table, fib.fc_shapes, fib.lcb_shapes) && fits(table, fib.fc_boxes, fib.lcb_boxes)) {
+            boxes_ = anchored_text_boxes(table.substr(fib.fc_shapes, fib.lcb_shapes),
+                                         table.substr(fib.fc_boxes, fib.lcb_boxes), fib.text_boxes);
+        }
         if (fits(table, fib.fc_chpx, fib.lcb_chpx)) {
             runs_ = CharacterRuns(word, table.substr(fib.fc_chpx, fib.lcb_chpx));
         }
@@ -116,11 +130,26 @@ public:
     }
 
     // False when a piece points outside the WordDocument stream.
-    bool read(std::vector<Piece> const& pieces, CpRange range) {
-        for (Piece const& p : pieces) {
+    bool read(CpRange range) {
+        for (Piece const& p : pieces_) {
             if (!append_piece(p, range)) return false;
         }
         return true;
+    }
+
+    // The body, each text box after the paragraph that anchors it, and the
+    // boxes whose anchor was not met (or all of the story, when the file
+    // does not say where its boxes are anchored) after the body.
+    bool read_body_and_boxes(CpRange body, CpRange story) {
+        if (!read(body)) return false;
+        text_.end_story();
+        if (boxes_.empty()) {
+            if (!read(story)) return false;
+            if (story.end > story.start) text_.trim_blank_lines();  // the story ends with an empty paragraph
+            return true;
+        }
+        for (; next_box_ < boxes_.size(); ++next_box_) held_.push_back(boxes_[next_box_].story);
+        return release_boxes();
     }
 
 private:
@@ -144,8 +173,32 @@ private:
                 ? static_cast<char16_t>(cp1252_to_unicode(static_cast<unsigned char>(bytes[i])))
                 : static_cast<char16_t>(read_u16(bytes, i * 2));
             auto const at = static_cast<std::uint32_t>(fc + i * width);
+            if (!in_box_) hold_boxes_anchored_at(from + i);
             add(c, runs_.at(at), at);
+            bool const mark = c == kParagraphMark || c == kCellMark;
+            if (mark && !held_.empty() && !in_box_ && text_.at_line_start()) {
+                if (!release_boxes()) return false;
+                runs_.seek(static_cast<std::uint32_t>(at + width));
+            }
         }
+        return true;
+    }
+
+    void hold_boxes_anchored_at(std::uint64_t cp) {
+        for (; next_box_ < boxes_.size() && boxes_[next_box_].anchor <= cp; ++next_box_) {
+            held_.push_back(boxes_[next_box_].story);
+        }
+    }
+
+    bool release_boxes() {
+        std::vector<CpRange> const boxes = std::exchange(held_, {});
+        in_box_ = true;
+        for (CpRange const& box : boxes) {
+            if (!read(box)) return false;
+            text_.end_story();
+            text_.trim_blank_lines();  // a box's story may end with an empty paragraph
+        }
+        in_box_ = false;
         return true;
     }
 
@@ -186,10 +239,15 @@ private:
     }
 
     std::string_view word_;
+    std::vector<Piece> const& pieces_;
     DocText& text_;
     CharacterRuns runs_;
     ParagraphRuns paragraphs_;
     std::size_t work_ = 0;
+    std::vector<AnchoredTextBox> boxes_;
+    std::size_t next_box_ = 0;
+    std::vector<CpRange> held_;  // boxes waiting for their paragraph to end
+    bool in_box_ = false;
 };
 
 ExtractResult text_of(std::string_view word, std::string_view table, Fib const& fib) {
@@ -198,13 +256,9 @@ ExtractResult text_of(std::string_view word, std::string_view table, Fib const& 
     std::string out;
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fib.body.end, word.size())) + 16);
     DocText text(out);
-    StoryReader reader(word, table, fib, text);
-    if (!reader.read(*pieces, fib.body)) return failure(messages::kDamagedDoc);
-    text.end_story();
-    if (!reader.read(*pieces, fib.text_boxes)) return failure(messages::kDamagedDoc);
+    StoryReader reader(word, table, fib, *pieces, text);
+    if (!reader.read_body_and_boxes(fib.body, fib.text_boxes)) return failure(messages::kDamagedDoc);
     text.finish();
-    // The text-box story ends with a paragraph mark of its own.
-    if (fib.text_boxes.end > fib.text_boxes.start && out.ends_with("\n\n")) out.pop_back();
     return finish_paragraphs(std::move(out));
 }
 

@@ -11,6 +11,12 @@
 
 namespace cw::documents {
 
+// Character positions [start, end) of a document's text.
+struct CpRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
 struct Piece {
     std::uint32_t cp_start = 0;
     std::uint32_t cp_end = 0;

@@ -30,6 +30,11 @@ public:
     // story that does not end its last paragraph gets a line break.
     void end_story();
     void finish() { decoder_.flush(); }
+    // True when the text so far ends a line (or is empty).
+    bool at_line_start() const { return out_.empty() || out_.back() == '\n'; }
+    void trim_blank_lines() {
+        while (out_.ends_with("\n\n")) out_.pop_back();
+    }
 
 private:
     void field_mark(char16_t c);

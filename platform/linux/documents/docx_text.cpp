@@ -33,6 +33,7 @@ enum class Tag : std::uint8_t {
     kTableRow,
     kTableCell,
     kSymbol,         // w:sym, a character from a symbol font
+    kTextBox,        // w:txbxContent, a text box's paragraphs
     kChoice,         // mc:Choice
     kFallback,       // mc:Fallback
 };
@@ -50,7 +51,7 @@ TagTable const& word_tags() {
         {"delInstrText", Tag::kSkipped}, {"sym", Tag::kSymbol},
         {"rt", Tag::kSkipped},  // ruby pronunciation guide above the base text
         {"fldChar", Tag::kFieldChar}, {"tr", Tag::kTableRow},
-        {"tc", Tag::kTableCell},
+        {"tc", Tag::kTableCell},       {"txbxContent", Tag::kTextBox},
         {"pPr", Tag::kProperties},    {"rPr", Tag::kProperties},
         {"sectPr", Tag::kProperties}, {"tblPr", Tag::kProperties},
         {"tblGrid", Tag::kProperties}, {"trPr", Tag::kProperties},
@@ -95,6 +96,18 @@ private:
     void add(std::string_view s);
     void end_paragraph();
     void end_row(pugi::xml_node row);
+    void release_boxes();
+    std::string& sink() { return layouts_.empty() ? out_ : boxes_; }
+
+public:
+    // Text boxes whose anchoring paragraph never ended.
+    void finish() {
+        if (boxes_.empty()) return;
+        if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
+        out_ += boxes_;
+    }
+
+private:
     bool shown() const { return hidden_runs_ == 0 && instruction_fields_ == 0; }
     void field_char(pugi::xml_node node);
     std::optional<bool> vanished(pugi::xml_node run_properties) const;
@@ -116,10 +129,16 @@ private:
     std::vector<bool> fields_;
     int instruction_fields_ = 0;
     // Tables give one line per row: cell ends become tabs once more of the
-    // row follows, and a cell's paragraphs share its line.
-    int open_cells_ = 0;
-    int pending_cells_ = 0;
-    bool pending_space_ = false;
+    // row follows, and a cell's paragraphs share its line. A text box has a
+    // layout of its own.
+    struct Layout {
+        int open_cells = 0;
+        int pending_cells = 0;
+        bool pending_space = false;
+    };
+    Layout layout_;
+    std::vector<Layout> layouts_;  // one per open text box
+    std::string boxes_;            // text boxes' words, held for their paragraph
 };
 
 // Depth-first walk without recursion: documents nest tables and text boxes
@@ -172,11 +191,17 @@ bool BodyText::enter(pugi::xml_node node) {
         case Tag::kTab:
             if (std::strcmp(node.parent().name(), r_.c_str()) == 0) add("\t");
             return false;
-        case Tag::kBreak: add(open_cells_ > 0 ? " " : "\n"); return false;
+        case Tag::kBreak: add(layout_.open_cells > 0 ? " " : "\n"); return false;
         case Tag::kNoBreakHyphen: add("-"); return false;
         case Tag::kSymbol: add_symbol(node); return false;
         case Tag::kFieldChar: field_char(node); return false;
-        case Tag::kTableCell: ++open_cells_; return true;
+        case Tag::kTableCell: ++layout_.open_cells; return true;
+        case Tag::kTextBox:
+            // A text box's words follow the paragraph it is anchored in:
+            // they are held until that paragraph ends.
+            layouts_.push_back(layout_);
+            layout_ = {};
+            return true;
         case Tag::kParagraph:
         case Tag::kTableRow:
         case Tag::kOther: return true;
@@ -194,31 +219,45 @@ void BodyText::leave(pugi::xml_node node) {
             if (!paragraph_mark_removed(node)) end_paragraph();
             break;
         case Tag::kTableCell:
-            --open_cells_;
-            pending_space_ = false;
-            ++pending_cells_;
+            --layout_.open_cells;
+            layout_.pending_space = false;
+            ++layout_.pending_cells;
             break;
         case Tag::kTableRow: end_row(node); break;
+        case Tag::kTextBox:
+            layout_ = layouts_.back();
+            layouts_.pop_back();
+            if (!boxes_.empty() && boxes_.back() != '\n') boxes_.push_back('\n');
+            break;
         default: break;
     }
 }
 
 void BodyText::end_paragraph() {
-    if (open_cells_ > 0) {
-        pending_space_ = true;
+    if (layout_.open_cells > 0) {
+        layout_.pending_space = true;
     } else {
         add("\n");
+        release_boxes();
     }
+}
+
+// Text boxes held for the paragraph (or table row) that anchored them.
+void BodyText::release_boxes() {
+    if (!layouts_.empty() || boxes_.empty()) return;
+    out_ += boxes_;
+    boxes_.clear();
 }
 
 // A row of a table nested in a cell shares the outer cell's line.
 void BodyText::end_row(pugi::xml_node) {
-    pending_cells_ = 0;
-    pending_space_ = false;
-    if (open_cells_ > 0) {
-        pending_space_ = true;
+    layout_.pending_cells = 0;
+    layout_.pending_space = false;
+    if (layout_.open_cells > 0) {
+        layout_.pending_space = true;
     } else {
-        out_.push_back('\n');
+        sink().push_back('\n');
+        release_boxes();
     }
 }
 
@@ -226,14 +265,15 @@ void BodyText::end_row(pugi::xml_node) {
 void BodyText::add(std::string_view s) {
     if (!shown() || s.empty()) return;
     if (s == "\n") {
-        pending_cells_ = 0;
-        pending_space_ = false;
+        layout_.pending_cells = 0;
+        layout_.pending_space = false;
     }
-    for (; pending_cells_ > 0; --pending_cells_) out_.push_back('\t');
-    if (pending_space_) out_.push_back(' ');
-    pending_space_ = false;
-    out_.append(s);
-    check_text_size(out_);
+    std::string& out = sink();
+    for (; layout_.pending_cells > 0; --layout_.pending_cells) out.push_back('\t');
+    if (layout_.pending_space) out.push_back(' ');
+    layout_.pending_space = false;
+    out.append(s);
+    check_text_size(out);
 }
 
 void BodyText::add_text(pugi::xml_node text) {
@@ -365,7 +405,9 @@ ExtractResult docx_text_from_xml(std::string& xml, HiddenStyles const& styles) {
     }
     std::string text;
     text.reserve(xml.size() / 4);
-    BodyText(std::move(prefixes), styles, text).walk(root);
+    BodyText body(std::move(prefixes), styles, text);
+    body.walk(root);
+    body.finish();
     return finish_paragraphs(std::move(text));
 }
 

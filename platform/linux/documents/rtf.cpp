@@ -49,6 +49,7 @@ struct Group {
     bool deleted = false;
     bool in_table = false;   // the paragraph is inside a table cell
     bool drop_cap = false;   // the paragraph is a drop capital
+    bool shape_text = false; // inside a text box's words
     bool font_table = false;
     int font = -1;           // -1: the document's default font
     int fallback_count = 1;  // characters that follow each \uN for old readers
@@ -91,13 +92,21 @@ private:
     void emit(char32_t cp);
     void emit_unit(char16_t unit);
     void start_content();
+    void end_paragraph();
+    bool in_shape() const { return !groups_.empty() && groups_.back().shape_text; }
+    Utf16Decoder& text() { return in_shape() ? shape_text_ : body_text_; }
+    std::string& target() { return in_shape() ? shapes_ : out_; }
     Group& group() { return groups_.back(); }
 
     std::string_view in_;
     std::size_t pos_ = 0;
     std::vector<Group> groups_;
     std::string out_;
-    Utf16Decoder text_{out_};
+    Utf16Decoder body_text_{out_};
+    // A text box's words are anchored at the start of their paragraph in
+    // the file; they are shown after that paragraph, as in the other formats.
+    std::string shapes_;
+    Utf16Decoder shape_text_{shapes_};
     int fallback_left_ = 0;   // characters still to drop after a \uN
     bool ignorable_ = false;  // the last control was \*
     bool done_ = false;       // the outermost group has closed
@@ -127,7 +136,10 @@ ExtractResult RtfReader::read() {
         }
     }
     flush_bytes();
-    text_.flush();
+    body_text_.flush();
+    shape_text_.flush();
+    if (!shapes_.empty() && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
+    out_ += shapes_;
     return finish_paragraphs(std::move(out_));
 }
 
@@ -235,7 +247,8 @@ void RtfReader::apply(std::string_view word, Parameter param) {
     if (swallowed_as_fallback()) return;
     Action const action = known ? found->second.action : Action::kSkipGroup;
     bool const unicode_version = known && action == Action::kUnicodeVersion;
-    if (ignorable && !unicode_version && !(known && action == Action::kKeepGroup)) {
+    bool const kept = known && (action == Action::kKeepGroup || action == Action::kShapeText);
+    if (ignorable && !unicode_version && !kept) {
         group().skip = true;  // {\*\name ...}: a destination this reader need not know
         return;
     }
@@ -265,6 +278,10 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
         case Action::kSkipGroup:
         case Action::kUnicodeAlternate: group().skip = true; break;
         case Action::kKeepGroup: break;
+        case Action::kShapeText:
+            flush_bytes();
+            group().shape_text = true;
+            break;
         case Action::kUnicodeVersion:
             // {\upr{8-bit text}{\*\ud{Unicode text}}}: show the \ud group when
             // the group around \upr is shown.
@@ -273,7 +290,13 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
         case Action::kParagraph:
             // A cell's paragraphs share its line; the row ends it. A drop
             // capital's paragraph belongs to the word it starts.
-            if (visible() && !group().drop_cap) emit(group().in_table ? U' ' : U'\n');
+            if (visible() && !group().drop_cap) {
+                if (group().in_table) {
+                    emit(U' ');
+                } else {
+                    end_paragraph();
+                }
+            }
             break;
         case Action::kLine:
             if (visible()) emit(group().in_table ? U' ' : U'\n');
@@ -394,10 +417,20 @@ void RtfReader::eight_bit(unsigned char b) {
 
 void RtfReader::flush_bytes() {
     if (pending_bytes_.empty()) return;
-    text_.flush();
+    text().flush();
     char const* name = iconv_name_for_codepage(pending_code_page_);
-    if (name == nullptr || !append_in_encoding(out_, pending_bytes_, name)) append_cp1252(out_, pending_bytes_);
+    if (name == nullptr || !append_in_encoding(target(), pending_bytes_, name)) append_cp1252(target(), pending_bytes_);
     pending_bytes_.clear();
+}
+
+// Text boxes met in the paragraph follow it.
+void RtfReader::end_paragraph() {
+    emit(U'\n');
+    if (in_shape() || shapes_.empty()) return;
+    shape_text_.flush();
+    out_ += shapes_;
+    if (out_.back() != '\n') out_.push_back('\n');
+    shapes_.clear();
 }
 
 // After \uN the next \ucN characters are the substitute for readers without
@@ -417,7 +450,7 @@ bool RtfReader::visible() const {
 // Cell ends are written as tabs only once the row goes on, so a row never
 // ends in tabs.
 void RtfReader::start_content() {
-    for (; pending_cells_ > 0; --pending_cells_) text_.push_code_point(U'\t');
+    for (; pending_cells_ > 0; --pending_cells_) text().push_code_point(U'\t');
 }
 
 void RtfReader::emit(char32_t cp) {
@@ -427,13 +460,13 @@ void RtfReader::emit(char32_t cp) {
     } else {
         start_content();
     }
-    text_.push_code_point(cp);
+    text().push_code_point(cp);
 }
 
 void RtfReader::emit_unit(char16_t unit) {
     flush_bytes();
     start_content();
-    text_.push(unit);
+    text().push(unit);
 }
 
 // Otherwise RTF: a fragment copied without the document header still

@@ -60,7 +60,7 @@ ControlWordTable const& control_words() {
             {"ansicpg", Action::kDocumentCodePage}, {"mac", Action::kMac},
             {"pc", Action::kPc},              {"pca", Action::kPca},
             {"deff", Action::kDefaultFont},   {"shp", Action::kKeepGroup},
-            {"shpinst", Action::kKeepGroup},  {"shptxt", Action::kKeepGroup},
+            {"shpinst", Action::kKeepGroup},  {"shptxt", Action::kShapeText},
             {"nesttableprops", Action::kKeepGroup},
         };
         for (auto const& [word, action] : kActions) t.emplace(word, ControlWord{action});

@@ -10,7 +10,8 @@ namespace cw::documents::rtf {
 
 enum class Action : std::uint8_t {
     kSkipGroup,         // a destination whose text is not part of the script
-    kKeepGroup,         // a destination whose text is (\shptxt), or a shape's wrapper
+    kKeepGroup,         // a shape's wrapper, or nested table properties
+    kShapeText,         // \shptxt: a text box's words
     kParagraph,         // \par, and the page, section and column ends
     kLine,              // \line
     kCell,              // \cell, \nestcell

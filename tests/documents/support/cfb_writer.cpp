@@ -206,6 +206,38 @@ constexpr std::size_t kPairs = 0x9A;     // where the offset/length pairs start
 constexpr std::size_t kClxPair = 33;
 constexpr std::size_t kChpxPair = 12;
 constexpr std::size_t kPapxPair = 13;
+constexpr std::size_t kShapesPair = 40;
+constexpr std::size_t kTextBoxesPair = 56;
+
+// The shape table (anchor positions, each with a 26-byte entry whose first
+// four bytes are the shape id) and the text-box table (story positions,
+// each with a 22-byte entry holding the shape id at 14, and a closing
+// entry), for boxes anchored as listed.
+std::pair<std::string, std::string> text_box_tables(std::vector<std::pair<std::uint32_t, std::uint32_t>> const& anchors,
+                                                    std::uint32_t body_length) {
+    if (anchors.empty()) return {};
+    std::string shapes, boxes;
+    for (auto const& [anchor, length] : anchors) append32(shapes, anchor);
+    append32(shapes, body_length);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        std::string entry(26, '\0');
+        put32(entry, 0, static_cast<std::uint32_t>(1025 + i));
+        shapes += entry;
+    }
+    std::uint32_t cp = 0;
+    for (auto const& [anchor, length] : anchors) {
+        append32(boxes, cp);
+        cp += length;
+    }
+    append32(boxes, cp);
+    append32(boxes, cp + 1);
+    for (std::size_t i = 0; i <= anchors.size(); ++i) {
+        std::string entry(22, '\0');
+        put32(entry, 14, i < anchors.size() ? static_cast<std::uint32_t>(1025 + i) : 0);
+        boxes += entry;
+    }
+    return {shapes, boxes};
+}
 
 std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t clx_size,
                 std::uint32_t chpx_size, std::uint32_t papx_size) {
@@ -224,6 +256,12 @@ std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t c
     put32(f, kPairs + kChpxPair * 8 + 4, chpx_size);
     put32(f, kPairs + kPapxPair * 8, clx_size + chpx_size);  // then the paragraph bin table
     put32(f, kPairs + kPapxPair * 8 + 4, papx_size);
+    auto const tables = text_box_tables(o.text_box_anchors, body_length);
+    std::uint32_t const shapes_at = clx_size + chpx_size + papx_size;
+    put32(f, kPairs + kShapesPair * 8, shapes_at);
+    put32(f, kPairs + kShapesPair * 8 + 4, static_cast<std::uint32_t>(tables.first.size()));
+    put32(f, kPairs + kTextBoxesPair * 8, shapes_at + static_cast<std::uint32_t>(tables.first.size()));
+    put32(f, kPairs + kTextBoxesPair * 8 + 4, static_cast<std::uint32_t>(tables.second.size()));
     put16(f, 0x98, 93);                      // offset/length pairs
     put32(f, kPairs + kClxPair * 8, 0);      // the CLX starts each table stream
     put32(f, kPairs + kClxPair * 8 + 4, clx_size);
@@ -328,6 +366,8 @@ std::vector<CfbStream> word_streams(std::vector<WordPiece> const& pieces, WordOp
     std::string const paragraph_bin = property_page(word, options.paragraph_runs, placed, per_placed, true);
     auto const clx_size = static_cast<std::uint32_t>(real.size());
     real += bin + paragraph_bin;
+    auto const box_tables = text_box_tables(options.text_box_anchors, body);
+    real += box_tables.first + box_tables.second;
     std::string decoy = clx({{0, 6, (decoy_offset * 2) | 0x40000000u}}, false);
     decoy.resize(std::max(decoy.size(), real.size()), '\0');
     word.replace(0, kFibSize, fib(options, body, clx_size, static_cast<std::uint32_t>(bin.size()),

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cw::documents::testkit {
@@ -58,6 +59,9 @@ struct WordOptions {
     std::vector<CharRun> char_runs;     // written as one character property page
     std::vector<CharRun> paragraph_runs;  // paragraph properties, one page likewise
     std::uint32_t text_box_length = 0;  // the last characters are the text-box story
+    // Where each text box of the story is anchored in the body, in story
+    // order, with its length; written as the shape and text-box tables.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> text_box_anchors;
     std::uint32_t piece_repeats = 1;    // the piece table lists every piece this often, at the same text
 };
 
