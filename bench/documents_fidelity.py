@@ -226,7 +226,7 @@ def measure(extract, files, refs, label):
 def speed(extract, work):
     src = work / "big"
     src.mkdir(exist_ok=True)
-    paragraphs = "".join(f"<p>{LANGS['en']} {LANGS['de']} {i}</p>" for i in range(20000))
+    paragraphs = "".join(f"<p>{LANGS['en']} {LANGS['de']} {i}</p>" for i in range(6000))
     (src / "big.html").write_text(f"<html><body>{paragraphs}</body></html>", encoding="utf-8")
     soffice(["--infilter=HTML (StarWriter)", "--convert-to", "doc:MS Word 97", "--outdir", str(src),
              str(src / "big.html")], work)
