@@ -1,6 +1,7 @@
 #include "platform/linux/documents/docx_names.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace cw::documents {
 namespace {
@@ -14,6 +15,28 @@ constexpr std::string_view kCompatibilityNamespace =
 
 
 }  // namespace
+
+Tag word_tag(std::string_view local) {
+    static std::unordered_map<std::string_view, Tag> const table = {
+        {"p", Tag::kParagraph},       {"r", Tag::kRun},
+        {"t", Tag::kText},            {"tab", Tag::kTab},
+        {"ptab", Tag::kTab},          {"br", Tag::kBreak},
+        {"cr", Tag::kBreak},          {"noBreakHyphen", Tag::kNoBreakHyphen},
+        {"del", Tag::kSkipped},       {"moveFrom", Tag::kSkipped},
+        {"delText", Tag::kSkipped},   {"instrText", Tag::kSkipped},
+        {"delInstrText", Tag::kSkipped}, {"sym", Tag::kSymbol},
+        {"rt", Tag::kSkipped},  // ruby pronunciation guide above the base text
+        {"fldChar", Tag::kFieldChar}, {"tr", Tag::kTableRow},
+        {"tc", Tag::kTableCell},       {"txbxContent", Tag::kTextBox},
+        {"pPr", Tag::kProperties},    {"rPr", Tag::kProperties},
+        {"sectPr", Tag::kProperties}, {"tblPr", Tag::kProperties},
+        {"tblGrid", Tag::kProperties}, {"trPr", Tag::kProperties},
+        {"tcPr", Tag::kProperties},   {"tblPrEx", Tag::kProperties},
+        {"sdtPr", Tag::kProperties},  {"sdtEndPr", Tag::kProperties},
+    };
+    auto const found = table.find(local);
+    return found == table.end() ? Tag::kOther : found->second;
+}
 
 // Namespaces whose markup this reader walks to its text: shapes, groups and
 // canvases of Word 2010, Word 2010-2012 additions, VML and DrawingML. A

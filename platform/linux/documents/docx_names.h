@@ -4,6 +4,7 @@
 // the WordprocessingML and markup-compatibility namespaces, and which other
 // namespaces the reader understands when a mc:Choice requires them.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,29 @@
 #include <pugixml.hpp>
 
 namespace cw::documents {
+
+enum class Tag : std::uint8_t {
+    kOther,          // walked through: hyperlinks, content controls, smart tags...
+    kProperties,     // formatting only; its w:tab children are tab stops, not tabs
+    kParagraph,
+    kRun,
+    kText,
+    kTab,
+    kBreak,
+    kNoBreakHyphen,
+    kSkipped,        // deleted or moved-away text, field instructions, ruby guides
+    kFieldChar,
+    kTableRow,
+    kTableCell,
+    kSymbol,         // w:sym, a character from a symbol font
+    kTextBox,        // w:txbxContent, a text box's paragraphs
+    kChoice,         // mc:Choice
+    kFallback,       // mc:Fallback
+};
+
+// The WordprocessingML elements the reader acts on, by local name; others
+// are kOther.
+Tag word_tag(std::string_view local);
 
 struct Prefixes {
     std::string word = "w";

@@ -19,48 +19,6 @@
 namespace cw::documents {
 namespace {
 
-enum class Tag : std::uint8_t {
-    kOther,          // walked through: hyperlinks, content controls, smart tags...
-    kProperties,     // formatting only; its w:tab children are tab stops, not tabs
-    kParagraph,
-    kRun,
-    kText,
-    kTab,
-    kBreak,
-    kNoBreakHyphen,
-    kSkipped,        // deleted or moved-away text, field instructions, ruby guides
-    kFieldChar,
-    kTableRow,
-    kTableCell,
-    kSymbol,         // w:sym, a character from a symbol font
-    kTextBox,        // w:txbxContent, a text box's paragraphs
-    kChoice,         // mc:Choice
-    kFallback,       // mc:Fallback
-};
-
-using TagTable = std::unordered_map<std::string_view, Tag>;
-
-TagTable const& word_tags() {
-    static TagTable const table = {
-        {"p", Tag::kParagraph},       {"r", Tag::kRun},
-        {"t", Tag::kText},            {"tab", Tag::kTab},
-        {"ptab", Tag::kTab},          {"br", Tag::kBreak},
-        {"cr", Tag::kBreak},          {"noBreakHyphen", Tag::kNoBreakHyphen},
-        {"del", Tag::kSkipped},       {"moveFrom", Tag::kSkipped},
-        {"delText", Tag::kSkipped},   {"instrText", Tag::kSkipped},
-        {"delInstrText", Tag::kSkipped}, {"sym", Tag::kSymbol},
-        {"rt", Tag::kSkipped},  // ruby pronunciation guide above the base text
-        {"fldChar", Tag::kFieldChar}, {"tr", Tag::kTableRow},
-        {"tc", Tag::kTableCell},       {"txbxContent", Tag::kTextBox},
-        {"pPr", Tag::kProperties},    {"rPr", Tag::kProperties},
-        {"sectPr", Tag::kProperties}, {"tblPr", Tag::kProperties},
-        {"tblGrid", Tag::kProperties}, {"trPr", Tag::kProperties},
-        {"tcPr", Tag::kProperties},   {"tblPrEx", Tag::kProperties},
-        {"sdtPr", Tag::kProperties},  {"sdtEndPr", Tag::kProperties},
-    };
-    return table;
-}
-
 class BodyText {
 public:
     BodyText(Prefixes prefixes, HiddenStyles const& styles, std::string& out)
@@ -164,9 +122,7 @@ void BodyText::walk(pugi::xml_node root) {
 Tag BodyText::tag_of(pugi::xml_node node) const {
     std::string_view local;
     if (split_name(node.name(), prefixes_.word, local)) {
-        auto const& table = word_tags();
-        auto const found = table.find(local);
-        return found == table.end() ? Tag::kOther : found->second;
+        return word_tag(local);
     }
     if (split_name(node.name(), prefixes_.compatibility, local)) {
         if (local == "Choice") return Tag::kChoice;

@@ -21,15 +21,14 @@
 #include "platform/linux/documents/messages.h"
 #include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
+#include "platform/linux/documents/rtf_reader.h"
 #include "platform/linux/documents/rtf_words.h"
 #include "platform/linux/documents/symbol_fonts.h"
 #include "platform/linux/documents/unicode.h"
 
 namespace cw::documents {
+namespace rtf {
 namespace {
-
-using rtf::Action;
-using rtf::ControlWord;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -41,84 +40,7 @@ int hex_value(char c) {
     return -1;
 }
 
-constexpr int kSymbolCodePage = -1;
-
-struct Group {
-    bool skip = false;  // inside a destination that is not shown
-    bool hidden = false;
-    bool deleted = false;
-    bool in_table = false;   // the paragraph is inside a table cell
-    bool drop_cap = false;   // the paragraph is a drop capital
-    bool shape_text = false; // inside a text box's words
-    bool font_table = false;
-    int font = -1;           // -1: the document's default font
-    int fallback_count = 1;  // characters that follow each \uN for old readers
-};
-
-struct Parameter {
-    bool present = false;
-    bool overflow = false;
-    int value = 0;
-};
-
-struct Font {
-    int charset_code_page = 0;  // 0: the document's
-    int code_page = 0;          // \cpg, 0 when absent
-};
-
-class RtfReader {
-public:
-    explicit RtfReader(std::string_view in) : in_(in) {}
-    ExtractResult read();
-
-private:
-    void open_group();
-    void close_group();
-    void read_control();
-    void read_control_word();
-    Parameter read_parameter();
-    void read_control_symbol(char c);
-    void read_hex_byte();
-    void apply(std::string_view word, Parameter param);
-    void apply_known(ControlWord const& word, Parameter param);
-    bool apply_font_table(Action action, Parameter param);
-    void skip_binary(Parameter param);
-    void text_byte(unsigned char b);
-    void eight_bit(unsigned char b);
-    int code_page() const;
-    void flush_bytes();
-    bool swallowed_as_fallback();
-    bool visible() const;
-    void emit(char32_t cp);
-    void emit_unit(char16_t unit);
-    void start_content();
-    void end_paragraph();
-    bool in_shape() const { return !groups_.empty() && groups_.back().shape_text; }
-    Utf16Decoder& text() { return in_shape() ? shape_text_ : body_text_; }
-    std::string& target() { return in_shape() ? shapes_ : out_; }
-    Group& group() { return groups_.back(); }
-
-    std::string_view in_;
-    std::size_t pos_ = 0;
-    std::vector<Group> groups_;
-    std::string out_;
-    Utf16Decoder body_text_{out_};
-    // A text box's words are anchored at the start of their paragraph in
-    // the file; they are shown after that paragraph, as in the other formats.
-    std::string shapes_;
-    Utf16Decoder shape_text_{shapes_};
-    int fallback_left_ = 0;   // characters still to drop after a \uN
-    bool ignorable_ = false;  // the last control was \*
-    bool done_ = false;       // the outermost group has closed
-    bool fragment_ = false;   // no {\rtf header: the whole input is one group
-    int document_code_page_ = 1252;
-    int default_font_ = -1;
-    int defining_font_ = -1;
-    std::unordered_map<int, Font> fonts_;
-    std::string pending_bytes_;  // 8-bit text waiting to be converted
-    int pending_code_page_ = 0;
-    int pending_cells_ = 0;      // cell ends not yet written as tabs
-};
+}  // namespace
 
 ExtractResult RtfReader::read() {
     std::size_t const start = in_.find_first_not_of(" \t\r\n");
@@ -264,11 +186,11 @@ bool RtfReader::apply_font_table(Action action, Parameter param) {
         return true;
     }
     if (groups_.empty() || !group().font_table) return false;
-    if (action == Action::kFont && param.present) defining_font_ = param.value;
-    if (action == Action::kCharset && param.present) {
-        fonts_[defining_font_].charset_code_page = rtf::charset_code_page(param.value);
+    if (param.present) {
+        if (action == Action::kFont) fonts_.define(param.value);
+        if (action == Action::kCharset) fonts_.set_charset(param.value);
+        if (action == Action::kFontCodePage) fonts_.set_code_page(param.value);
     }
-    if (action == Action::kFontCodePage && param.present) fonts_[defining_font_].code_page = param.value;
     return action == Action::kFont || action == Action::kCharset || action == Action::kFontCodePage;
 }
 
@@ -348,13 +270,13 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
             if (param.present) group().font = param.value;
             break;
         case Action::kDocumentCodePage:
-            if (param.present && iconv_name_for_codepage(param.value) != nullptr) document_code_page_ = param.value;
+            if (param.present) fonts_.set_document_code_page(param.value);
             break;
-        case Action::kMac: document_code_page_ = 10000; break;
-        case Action::kPc: document_code_page_ = 437; break;
-        case Action::kPca: document_code_page_ = 850; break;
+        case Action::kMac: fonts_.set_document_code_page(10000); break;
+        case Action::kPc: fonts_.set_document_code_page(437); break;
+        case Action::kPca: fonts_.set_document_code_page(850); break;
         case Action::kDefaultFont:
-            if (param.present) default_font_ = param.value;
+            if (param.present) fonts_.set_default_font(param.value);
             break;
         case Action::kFontTable:
         case Action::kCharset:
@@ -386,17 +308,7 @@ void RtfReader::text_byte(unsigned char b) {
     }
 }
 
-int RtfReader::code_page() const {
-    int const font = groups_.back().font >= 0 ? groups_.back().font : default_font_;
-    auto const found = fonts_.find(font);
-    if (found != fonts_.end()) {
-        if (found->second.code_page != 0 && iconv_name_for_codepage(found->second.code_page) != nullptr) {
-            return found->second.code_page;
-        }
-        if (found->second.charset_code_page != 0) return found->second.charset_code_page;
-    }
-    return document_code_page_;
-}
+int RtfReader::code_page() const { return fonts_.code_page(groups_.back().font); }
 
 void RtfReader::eight_bit(unsigned char b) {
     int const page = code_page();
@@ -469,24 +381,13 @@ void RtfReader::emit_unit(char16_t unit) {
     text().push(unit);
 }
 
-// Otherwise RTF: a fragment copied without the document header still
-// starts with a group or a control word.
-bool looks_like_rtf(std::string_view in) {
-    std::size_t const start = in.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos) return false;
-    std::string_view const rest = in.substr(start);
-    if (rest.starts_with("{\\rtf")) return true;
-    std::size_t const backslash = rest.starts_with("{\\") ? 1 : rest.starts_with('\\') ? 0 : std::string_view::npos;
-    return backslash != std::string_view::npos && rest.size() > backslash + 1 && is_letter(rest[backslash + 1]);
-}
-
-}  // namespace
+}  // namespace rtf
 
 ExtractResult read_rtf(std::string_view bytes) {
     if (is_blank(bytes)) return failure(messages::kNoText);
     if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_rtf) return reader(bytes);
-    if (!looks_like_rtf(bytes)) return failure(messages::kNotRtf);
-    return RtfReader(bytes).read();
+    if (!rtf::looks_like_rtf(bytes)) return failure(messages::kNotRtf);
+    return rtf::RtfReader(bytes).read();
 }
 
 }  // namespace cw::documents

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/linux/documents/codepage.h"
+
 namespace cw::documents::rtf {
 namespace {
 
@@ -89,6 +91,32 @@ int charset_code_page(int charset) {
         case 255: return 437;
         default: return 0;
     }
+}
+
+void Fonts::set_document_code_page(int code_page) {
+    if (iconv_name_for_codepage(code_page) != nullptr) document_code_page_ = code_page;
+}
+
+int Fonts::code_page(int font) const {
+    auto const found = fonts_.find(font >= 0 ? font : default_font_);
+    if (found != fonts_.end()) {
+        if (found->second.code_page != 0 && iconv_name_for_codepage(found->second.code_page) != nullptr) {
+            return found->second.code_page;
+        }
+        if (found->second.charset_code_page != 0) return found->second.charset_code_page;
+    }
+    return document_code_page_;
+}
+
+bool looks_like_rtf(std::string_view in) {
+    std::size_t const start = in.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    std::string_view const rest = in.substr(start);
+    if (rest.starts_with("{\\rtf")) return true;
+    std::size_t const backslash = rest.starts_with("{\\") ? 1 : rest.starts_with('\\') ? 0 : std::string_view::npos;
+    if (backslash == std::string_view::npos || rest.size() <= backslash + 1) return false;
+    char const c = rest[backslash + 1];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 }  // namespace cw::documents::rtf
