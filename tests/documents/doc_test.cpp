@@ -120,6 +120,14 @@ WordOptions with_paragraphs(std::vector<testkit::CharRun> runs) {
     return o;
 }
 
+// Font 1 is Wingdings: its 0xFC is a tick.
+WordOptions wingdings_symbol() {
+    std::string run("\x55\x08\x01\x09\x6A\x01\x00\xFC\xF0", 9);
+    WordOptions o = with_runs({{0, 1, run}, {1, 4, ""}});
+    o.fonts = {"Times New Roman", "Wingdings"};
+    return o;
+}
+
 WordOptions anchored_boxes() {
     WordOptions o;
     o.text_box_length = 17;
@@ -144,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"table_with_empty_cell_and_two_paragraph_cell", {compressed_piece("A\x07\x07" "C\rmore\x07\x07" "After\r")},
                 "A\t\tC more\nAfter\n", with_paragraphs({{0, 2, kInTable}, {2, 3, kInTable}, {3, 5, kInTable},
                                                             {5, 10, kInTable}, {10, 11, kRowEnd}, {11, 17, ""}})},
+        DocCase{"symbol_font_from_the_font_table", {compressed_piece("(ok\r")}, "\xE2\x9C\x94ok\n", wingdings_symbol()},
         DocCase{"drop_cap_joins_its_word", {compressed_piece("O\rnce upon a time\r")}, "Once upon a time\n",
                 with_paragraphs({{0, 2, std::string("\x2C\x44\x01\x00", 4)}, {2, 18, ""}})},
         // Each box follows the paragraph of its anchor (the drawn-object

@@ -44,6 +44,7 @@ constexpr std::size_t kCcpTextBoxIndex = 9;
 // In the FIB's array of offset/length pairs.
 constexpr std::size_t kChpxBinTableIndex = 12;
 constexpr std::size_t kPapxBinTableIndex = 13;
+constexpr std::size_t kFontTableIndex = 15;
 constexpr std::size_t kClxIndex = 33;
 constexpr std::size_t kShapesIndex = 40;     // PlcSpaMom
 constexpr std::size_t kTextBoxesIndex = 56;  // PlcftxbxTxt
@@ -60,6 +61,8 @@ struct Fib {
     std::uint32_t lcb_chpx = 0;
     std::uint32_t fc_papx = 0;
     std::uint32_t lcb_papx = 0;
+    std::uint32_t fc_fonts = 0;
+    std::uint32_t lcb_fonts = 0;
     std::uint32_t fc_shapes = 0;
     std::uint32_t lcb_shapes = 0;
     std::uint32_t fc_boxes = 0;
@@ -101,6 +104,8 @@ std::optional<Fib> parse_fib_arrays(std::string_view word, std::uint16_t flags) 
     fib.lcb_chpx = read_u32(word, pairs + kChpxBinTableIndex * 8 + 4);
     fib.fc_papx = read_u32(word, pairs + kPapxBinTableIndex * 8);
     fib.lcb_papx = read_u32(word, pairs + kPapxBinTableIndex * 8 + 4);
+    fib.fc_fonts = read_u32(word, pairs + kFontTableIndex * 8);
+    fib.lcb_fonts = read_u32(word, pairs + kFontTableIndex * 8 + 4);
     if (pair_len > kTextBoxesIndex && fits(word, pairs, (kTextBoxesIndex + 1) * 8)) {
         fib.fc_shapes = read_u32(word, pairs + kShapesIndex * 8);
         fib.lcb_shapes = read_u32(word, pairs + kShapesIndex * 8 + 4);
@@ -123,6 +128,9 @@ public:
         }
         if (fits(table, fib.fc_chpx, fib.lcb_chpx)) {
             runs_ = CharacterRuns(word, table.substr(fib.fc_chpx, fib.lcb_chpx));
+        }
+        if (fits(table, fib.fc_fonts, fib.lcb_fonts)) {
+            fonts_ = read_font_names(table.substr(fib.fc_fonts, fib.lcb_fonts));
         }
         if (fits(table, fib.fc_papx, fib.lcb_papx)) {
             paragraphs_ = ParagraphRuns(word, table.substr(fib.fc_papx, fib.lcb_papx));
@@ -209,7 +217,11 @@ private:
             return;
         }
         if (props.special && props.symbol != 0) {
-            char32_t const ch = symbol_font_char("Symbol", props.symbol);
+            // The symbol's font decides its table; Symbol when the font
+            // table does not say.
+            std::string_view const font =
+                props.symbol_font < fonts_.size() ? std::string_view(fonts_[props.symbol_font]) : "Symbol";
+            char32_t const ch = symbol_font_char(font, props.symbol);
             if (ch != 0) text_.add_symbol(ch);
             return;
         }
@@ -243,6 +255,7 @@ private:
     DocText& text_;
     CharacterRuns runs_;
     ParagraphRuns paragraphs_;
+    std::vector<std::string> fonts_;
     std::size_t work_ = 0;
     std::vector<AnchoredTextBox> boxes_;
     std::size_t next_box_ = 0;

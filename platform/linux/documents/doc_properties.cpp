@@ -184,4 +184,28 @@ ParaProps ParagraphRuns::at(std::uint32_t fc) const {
     return fc < run.end ? run.props : ParaProps{};
 }
 
+// A count and a size of extra data (two bytes each), then per font a
+// length byte (less one) and the font record, whose name (UTF-16, ending
+// in NUL) starts at byte 40 of the entry.
+std::vector<std::string> read_font_names(std::string_view table) {
+    constexpr std::size_t kNameOffset = 40;
+    std::vector<std::string> names;
+    if (!fits(table, 0, 4)) return names;
+    std::size_t const count = read_u16(table, 0);
+    std::size_t pos = 4;
+    for (std::size_t i = 0; i < count && fits(table, pos, 1); ++i) {
+        std::size_t const size = std::size_t{static_cast<unsigned char>(table[pos])} + 1;
+        if (!fits(table, pos, size)) break;
+        std::string name;
+        for (std::size_t at = pos + kNameOffset; at + 1 < pos + size; at += 2) {
+            std::uint16_t const unit = read_u16(table, at);
+            if (unit == 0) break;
+            name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        }
+        names.push_back(std::move(name));
+        pos += size;
+    }
+    return names;
+}
+
 }  // namespace cw::documents

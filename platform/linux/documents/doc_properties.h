@@ -10,6 +10,7 @@
 // (the character property pages named by the table stream's bin table).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,11 @@ private:
 
     std::vector<Run> runs_;
 };
+
+// The font names of the font table (SttbfFfn), by font number, with
+// characters outside ASCII as '?'. A damaged table gives the names read so
+// far.
+std::vector<std::string> read_font_names(std::string_view table);
 
 // Applies the character property modifiers (sprms) in grpprl to props.
 void apply_character_sprms(std::string_view grpprl, CharProps& props);

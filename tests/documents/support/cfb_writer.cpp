@@ -206,7 +206,25 @@ constexpr std::size_t kPairs = 0x9A;     // where the offset/length pairs start
 constexpr std::size_t kClxPair = 33;
 constexpr std::size_t kChpxPair = 12;
 constexpr std::size_t kPapxPair = 13;
+constexpr std::size_t kFontsPair = 15;
 constexpr std::size_t kShapesPair = 40;
+
+// The font table: a count, no extra data, then per font a length byte and
+// a 40-byte record head followed by the name in UTF-16.
+std::string font_table(std::vector<std::string> const& fonts) {
+    if (fonts.empty()) return {};
+    std::string t;
+    append16(t, static_cast<std::uint16_t>(fonts.size()));
+    append16(t, 0);
+    for (auto const& name : fonts) {
+        std::string entry(40, '\0');
+        for (char const c : name) append16(entry, static_cast<unsigned char>(c));
+        append16(entry, 0);
+        entry[0] = static_cast<char>(entry.size() - 1);
+        t += entry;
+    }
+    return t;
+}
 constexpr std::size_t kTextBoxesPair = 56;
 
 // The shape table (anchor positions, each with a 26-byte entry whose first
@@ -258,6 +276,9 @@ std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t c
     put32(f, kPairs + kPapxPair * 8 + 4, papx_size);
     auto const tables = text_box_tables(o.text_box_anchors, body_length);
     std::uint32_t const shapes_at = clx_size + chpx_size + papx_size;
+    auto const fonts_at = shapes_at + static_cast<std::uint32_t>(tables.first.size() + tables.second.size());
+    put32(f, kPairs + kFontsPair * 8, fonts_at);
+    put32(f, kPairs + kFontsPair * 8 + 4, static_cast<std::uint32_t>(font_table(o.fonts).size()));
     put32(f, kPairs + kShapesPair * 8, shapes_at);
     put32(f, kPairs + kShapesPair * 8 + 4, static_cast<std::uint32_t>(tables.first.size()));
     put32(f, kPairs + kTextBoxesPair * 8, shapes_at + static_cast<std::uint32_t>(tables.first.size()));
@@ -367,7 +388,7 @@ std::vector<CfbStream> word_streams(std::vector<WordPiece> const& pieces, WordOp
     auto const clx_size = static_cast<std::uint32_t>(real.size());
     real += bin + paragraph_bin;
     auto const box_tables = text_box_tables(options.text_box_anchors, body);
-    real += box_tables.first + box_tables.second;
+    real += box_tables.first + box_tables.second + font_table(options.fonts);
     std::string decoy = clx({{0, 6, (decoy_offset * 2) | 0x40000000u}}, false);
     decoy.resize(std::max(decoy.size(), real.size()), '\0');
     word.replace(0, kFibSize, fib(options, body, clx_size, static_cast<std::uint32_t>(bin.size()),

@@ -62,6 +62,7 @@ struct WordOptions {
     // Where each text box of the story is anchored in the body, in story
     // order, with its length; written as the shape and text-box tables.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> text_box_anchors;
+    std::vector<std::string> fonts;     // the font table, by font number
     std::uint32_t piece_repeats = 1;    // the piece table lists every piece this often, at the same text
 };
 
