@@ -216,7 +216,7 @@ def measure(extract, files, refs, label):
     for ext, scores in sorted(results.items()):
         good = sum(1 for s, _, _ in scores if s >= 0.95)
         print(f"{label:10} {ext:6} {good}/{len(scores)} at >= 0.95 ({100.0 * good / len(scores):.0f}%)")
-        for s, name, error in sorted(scores)[:3]:
+        for s, name, error in sorted(scores):
             if s < 0.95:
                 print(f"           below: {name} {s:.3f} {error}")
     print(f"{label:10} slowest reading {slowest:.3f} s")
