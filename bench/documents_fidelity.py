@@ -171,7 +171,7 @@ def references(files, work):
 
 FOLD = str.maketrans({"‘": "'", "’": "'", "“": '"', "”": '"', "„": '"', "–": "-", "—": "-",
                       "\u00a0": " ", "\ufeff": " "})
-BULLET = re.compile(r"^([•◦▪·\-\*o]|\d+[.)]|[a-z][.)]|[ivx]+[.)])$")
+BULLET = re.compile(r"^([•◦▪·\-\*o]|\d+(\.\d+)*[.)]|[a-z][.)]|[ivx]+[.)])$")
 
 
 def words(text):
