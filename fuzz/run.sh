@@ -20,7 +20,7 @@ cmake --build "$build" -j 2
 
 mkdir -p "$build/artifacts"
 failed=()
-for target in txt rtf docx docx_xml doc; do
+for target in txt encoding rtf docx docx_xml doc; do
     work="$build/corpus/$target"
     mkdir -p "$work"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1

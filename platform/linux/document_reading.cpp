@@ -1,13 +1,21 @@
 #include "document_reading.h"
 
 #include "platform/linux/documents/documents.h"
+#include "platform/linux/documents/messages.h"
 
 namespace cw {
 
 ExtractedText read_document(std::string const& path)
 {
-    auto result = documents::extract_file(path);
-    return ExtractedText { result.ok, std::move(result.text), std::move(result.error) };
+    // extract_file turns every failure of a reader into a refusal; this
+    // catch is for the copying around it (an allocation failure), so the
+    // worker thread never lets an exception end the program.
+    try {
+        auto result = documents::extract_file(path);
+        return ExtractedText { result.ok, std::move(result.text), std::move(result.error) };
+    } catch (...) {
+        return ExtractedText { false, {}, documents::messages::kOutOfMemory };
+    }
 }
 
 ThreadedTextExtraction::ThreadedTextExtraction()
@@ -41,7 +49,12 @@ void ThreadedTextExtraction::work(std::stop_token stop)
             request = std::move(m_requests.front());
             m_requests.pop_front();
         }
-        request.done(read_document(request.path));
+        // An answer that throws is the caller's fault, but it must not end
+        // the program from this thread, nor stop the requests behind it.
+        try {
+            request.done(read_document(request.path));
+        } catch (...) {
+        }
     }
 }
 

@@ -28,7 +28,8 @@ std::string const& known_refusal(std::string const& error) {
     static std::set<std::string> const kMessages = {
         messages::kNoText,      messages::kPasswordProtected, messages::kTooLarge,    messages::kNotRtf,
         messages::kNotDocx,     messages::kDamagedDocx,       messages::kNotWordDocx, messages::kNotDoc,
-        messages::kDamagedDoc,  messages::kOldWordFormat,
+        messages::kDamagedDoc,  messages::kEarlyWordFormat, messages::kNotText,
+        messages::kOutOfMemory, messages::kUnreadable,
     };
     static std::string const kUnknown = "<not one of the known refusals>";
     auto const found = kMessages.find(error);
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Expectation{"bug53475-password-is-pass.docx", messages::kPasswordProtected},
         Expectation{"password_password_cryptoapi.doc", messages::kPasswordProtected},
-        Expectation{"Word6.doc", messages::kOldWordFormat},
+        Expectation{"Word6.doc", nullptr, "The quick brown fox jumps over the lazy dog"},
         Expectation{"truncated62886.docx", messages::kDamagedDocx},
         Expectation{"clusterfuzz-testcase-minimized-POIXWPFFuzzer-5313273089884160.docx", messages::kDamagedDocx},
         Expectation{"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", messages::kDamagedDoc},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,19 @@ TEST(DocumentReading, AnswersEachRequestInOrderOffTheCallingThread)
     EXPECT_FALSE(answers[2].text.error.empty());
     for (auto const& answer : answers)
         EXPECT_NE(answer.thread, std::this_thread::get_id());
+}
+
+TEST(DocumentReading, AnAnswerThatThrowsDoesNotStopTheWorker)
+{
+    Folder folder;
+    auto path = folder.write("a.txt", "words");
+    std::promise<std::string> second;
+    ThreadedTextExtraction reading;
+    reading.extract(path, [](ExtractedText) { throw std::runtime_error("caller's fault"); });
+    reading.extract(path, [&](ExtractedText text) { second.set_value(text.text); });
+    auto answer = second.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), "words");
 }
 
 TEST(DocumentReading, ClosingWithRequestsWaitingNeitherHangsNorCrashes)

@@ -76,7 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         DocxCase{"hyphens",
                  para("<w:r><w:t>co</w:t><w:softHyphen/><w:t>op</w:t><w:noBreakHyphen/><w:t>x</w:t>"
                       "<w:sym w:font=\"Wingdings\" w:char=\"F04A\"/></w:r>"),
-                 "coop-x\n"},
+                 "coop-x\xE2\x98\xBA\n"},
+        // Symbol-font characters through the font's table; a font without a
+        // table keeps a real character and drops a private-use one.
+        DocxCase{"symbols",
+                 para("<w:r><w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:sym w:font=\"Symbol\" w:char=\"B3\"/>"
+                      "<w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/><w:sym w:font=\"Segoe UI Symbol\" w:char=\"2605\"/>"
+                      "<w:sym w:font=\"Private\" w:char=\"F020\"/></w:r>"),
+                 "\xCE\xB1\xE2\x89\xA5\xE2\x9C\x94\xE2\x98\x85\n"},
         // Word always writes UTF-8; other bytes are replaced, not passed on.
         DocxCase{"malformed_utf8_replaced", para(run("a\xFB" "b")), "a\xEF\xBF\xBD" "b\n"},
         DocxCase{"entities", para("<w:r><w:t>Fish &amp; chips &lt;3 &#x263A;</w:t></w:r>"),
@@ -100,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "<w:tr><w:tc><w:tcPr/>" + para(run("A1")) + "</w:tc><w:tc>" + para(run("B1")) + "</w:tc></w:tr>"
                  "<w:tr><w:tc>" + para(run("A2")) + para(run("A2 more")) + "</w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>" +
                      para(run("After")),
-                 "A1\nB1\n\nA2\nA2 more\n\n\nAfter\n"}),
+                 "A1\tB1\nA2 A2 more\nAfter\n"},
+        DocxCase{"drop_cap_joins_its_word",
+                 R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/></w:pPr>)" + run("O") + "</w:p>" +
+                     para(run("nce upon a time")),
+                 "Once upon a time\n"},
+        DocxCase{"table_empty_cells_and_nested_table",
+                 "<w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc>" + para(run("B")) + "</w:tc><w:tc><w:p/></w:tc></w:tr>"
+                 "<w:tr><w:tc>" + para(run("Outer")) + "<w:tbl><w:tr><w:tc>" + para(run("In1")) + "</w:tc><w:tc>" +
+                     para(run("In2")) + "</w:tc></w:tr></w:tbl><w:p/></w:tc><w:tc>" + para(run("C")) + "</w:tc></w:tr></w:tbl>",
+                 "\tB\nOuter In1\tIn2\tC\n"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,9 +149,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "shown back\n"},
         DocxCase{"hidden_paragraph_mark_joins",
                  para("<w:pPr><w:rPr><w:vanish/></w:rPr></w:pPr>" + run("one ")) + para(run("line")), "one line\n"},
-        DocxCase{"alternate_content_uses_choice", para(run("Before ") + kTextBox + run("after")),
-                 "Before Box text\nafter\n"}),
+        // A text box's words follow the paragraph that anchors it.
+        DocxCase{"alternate_content_uses_choice", para(run("Before ") + kTextBox + run("after")) + para(run("Next")),
+                 "Before after\nBox text\nNext\n"},
+        // Current Word writes emoji as a glyph record only it understands,
+        // with the character itself in the fallback.
+        DocxCase{"alternate_content_not_understood_uses_fallback",
+                 para(run("Hi ") + R"(<mc:AlternateContent xmlns:w16se="http://schemas.microsoft.com/office/word/2015/wordml/symex">)"
+                      R"(<mc:Choice Requires="w16se"><w:r><w16se:symEx w16se:font="Segoe UI Emoji" w16se:char="1F600"/></w:r></mc:Choice>)"
+                      R"(<mc:Fallback><w:r><w:t>&#x1F600;</w:t></w:r></mc:Fallback></mc:AlternateContent>)" + run(" there")),
+                 "Hi \xF0\x9F\x98\x80 there\n"},
+        DocxCase{"alternate_content_second_choice_understood",
+                 para(R"(<mc:AlternateContent><mc:Choice Requires="unknown">)" + run("A") +
+                      R"(</mc:Choice><mc:Choice Requires="wps">)" + run("B") + R"(</mc:Choice><mc:Fallback>)" + run("C") +
+                      R"(</mc:Fallback></mc:AlternateContent>)"),
+                 "B\n"}),
     case_name);
+
+TEST(DocxStyles, TextHiddenByAStyleIsLeftOut) {
+    std::string const styles =
+        R"(<?xml version="1.0"?><w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:style w:type="character" w:styleId="Secret"><w:rPr><w:vanish/></w:rPr></w:style>)"
+        R"(<w:style w:type="character" w:styleId="AlsoSecret"><w:basedOn w:val="Secret"/></w:style>)"
+        R"(<w:style w:type="paragraph" w:styleId="Notes"><w:rPr><w:vanish/></w:rPr></w:style>)"
+        R"(</w:styles>)";
+    std::string const rels =
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(</Relationships>)";
+    std::string const body =
+        para(run("Say ") + R"(<w:r><w:rPr><w:rStyle w:val="Secret"/></w:rPr><w:t>hidden </w:t></w:r>)" +
+             R"(<w:r><w:rPr><w:rStyle w:val="AlsoSecret"/></w:rPr><w:t>based </w:t></w:r>)" +
+             R"(<w:r><w:rPr><w:rStyle w:val="Secret"/><w:vanish w:val="0"/></w:rPr><w:t>shown </w:t></w:r>)" + run("this")) +
+        R"(<w:p><w:pPr><w:pStyle w:val="Notes"/></w:pPr>)" + run("Director's note") + "</w:p>" + para(run("End"));
+    auto entries = docx_entries(document_xml(body));
+    entries.push_back({"word/_rels/document.xml.rels", rels});
+    entries.push_back({"word/styles.xml", styles});
+    ExtractResult const r = extract_docx(make_zip(entries));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.text, "Say shown this\nEnd\n");
+}
 
 std::string without_declaration(std::string const& xml) { return xml.substr(xml.find("?>") + 2); }
 

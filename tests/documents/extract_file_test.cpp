@@ -51,8 +51,13 @@ TEST_F(ExtractFile, PicksTheExtractorByExtensionIgnoringCase) {
         // Word files whose contents are the other Word format.
         {"mislabelled.doc", kDocx, "From docx\n"},
         {"mislabelled.docx", doc_bytes(), "From doc\n"},
-        // RTF in a .txt file is plain text to the user who named it so.
-        {"notes.txt", "{\\rtf1 x}", "{\\rtf1 x}"},
+        // The content decides whatever the name says: a presenter wants the
+        // words, never the markup or the bytes of a document.
+        {"notes.txt", "{\\rtf1 x}", "x\n"},
+        {"rich.docx", "{\\rtf1 From rtf}", "From rtf\n"},
+        {"renamed.txt", kDocx, "From docx\n"},
+        {"renamed-doc.txt", doc_bytes(), "From doc\n"},
+        {"renamed.rtf", doc_bytes(), "From doc\n"},
         // Word saves rich text under a .doc name on request.
         {"rich.doc", "{\\rtf1 From rtf}", "From rtf\n"},
         // Names that do not tell the kind: the content does.
@@ -79,6 +84,8 @@ TEST_F(ExtractFile, UnusableFilesAreRefused) {
         {write("blob", std::string("\x01\x00\x02", 3)), messages::kUnsupportedType},
         {(dir_ / "missing.txt").string(), messages::kCannotOpen},
         {(dir_ / "folder.txt").string(), messages::kCannotOpen},
+        {write("binary.txt", std::string("GIF89a\x01\x00\x02\x00", 10)), messages::kNotText},
+        {write("word2.doc", std::string("\x9B\xA5\x21\x00", 4) + std::string(64, 'x')), messages::kEarlyWordFormat},
         {write("empty.docx", ""), messages::kNoText},
         {write("empty.doc", ""), messages::kNoText},
         {write("empty.rtf", ""), messages::kNoText},

@@ -1,5 +1,7 @@
 #include "platform/linux/documents/doc_text.h"
 
+#include <utility>
+
 namespace cw::documents {
 namespace {
 
@@ -22,17 +24,79 @@ void DocText::add(char16_t c) {
         return;
     }
     if (instruction_fields_ > 0) return;
+    bool const after_cell_mark = std::exchange(after_cell_mark_, false);
     switch (c) {
         case kParagraphMark:
         case kLineBreak:
         case kPageBreak:
-        case kColumnBreak:
-        case kCellMark: decoder_.push_code_point(U'\n'); return;
-        case kTab: decoder_.push_code_point(U'\t'); return;
-        case kNoBreakHyphen: decoder_.push_code_point(U'-'); return;
-        default: break;
+        case kColumnBreak: line_end(); break;
+        case kCellMark:
+            // Without paragraph properties a row's end mark is told by
+            // following the last cell's mark directly.
+            if (after_cell_mark) {
+                row_end();
+            } else {
+                cell_end();
+                after_cell_mark_ = true;
+            }
+            break;
+        case kTab: content(u'\t'); break;
+        case kNoBreakHyphen: content(u'-'); break;
+        default:
+            if (c >= 0x20) content(c);
+            break;
     }
-    if (c >= 0x20) decoder_.push(c);
+}
+
+void DocText::separators() {
+    for (; pending_cells_ > 0; --pending_cells_) decoder_.push_code_point(U'\t');
+    if (pending_space_) decoder_.push_code_point(U' ');
+    pending_space_ = false;
+}
+
+void DocText::content(char16_t c) {
+    separators();
+    decoder_.push(c);
+}
+
+void DocText::line_end() {
+    pending_cells_ = 0;
+    pending_space_ = false;
+    decoder_.push_code_point(U'\n');
+}
+
+void DocText::cell_end() {
+    if (instruction_fields_ > 0) return;
+    ++pending_cells_;
+    pending_space_ = false;
+}
+
+void DocText::row_end() {
+    if (instruction_fields_ > 0) return;
+    line_end();
+}
+
+void DocText::paragraph_in_cell() {
+    if (instruction_fields_ == 0 && pending_cells_ == 0) pending_space_ = true;
+}
+
+void DocText::nested_row_end() {
+    if (instruction_fields_ > 0) return;
+    pending_cells_ = 0;
+    pending_space_ = true;
+}
+
+void DocText::add_symbol(char32_t c) {
+    if (instruction_fields_ > 0) return;
+    separators();
+    decoder_.push_code_point(c);
+}
+
+void DocText::end_story() {
+    decoder_.flush();
+    fields_.clear();
+    instruction_fields_ = 0;
+    if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
 }
 
 void DocText::field_mark(char16_t c) {

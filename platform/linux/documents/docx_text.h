@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "platform/linux/documents/documents.h"
+#include "platform/linux/documents/docx_styles.h"
 
 namespace cw::documents {
 
@@ -16,6 +17,6 @@ namespace cw::documents {
 inline constexpr unsigned kDocxParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // The text of a main part (parsed in place, so xml is overwritten).
-ExtractResult docx_text_from_xml(std::string& xml);
+ExtractResult docx_text_from_xml(std::string& xml, HiddenStyles const& styles = {});
 
 }  // namespace cw::documents

@@ -1,15 +1,17 @@
-// Choosing an extractor for a file on disk.
+// Choosing a reader for a file, and the one place where anything a reader
+// throws becomes a refusal the presenter can read.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "platform/linux/documents/documents.h"
+#include "platform/linux/documents/limits.h"
 #include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
 
 namespace cw::documents {
@@ -19,6 +21,8 @@ namespace {
 // being read into memory.
 constexpr std::uintmax_t kMaxFileSize = 256u * 1024 * 1024;
 
+constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
 std::string lower_extension(std::string const& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -26,14 +30,12 @@ std::string lower_extension(std::string const& path) {
     return ext;
 }
 
-using Extractor = ExtractResult (*)(std::string_view);
-
-std::optional<Extractor> extractor_for(std::string const& ext) {
-    if (ext == ".txt") return extract_txt;
-    if (ext == ".rtf") return extract_rtf;
-    if (ext == ".docx") return extract_docx;
-    if (ext == ".doc") return extract_doc;
-    return std::nullopt;
+Reader reader_for_extension(std::string const& ext) {
+    if (ext == ".txt") return read_txt;
+    if (ext == ".rtf") return read_rtf;
+    if (ext == ".docx") return read_docx;
+    if (ext == ".doc") return read_doc;
+    return nullptr;
 }
 
 std::optional<std::string> read_whole_file(std::string const& path, ExtractResult& error) {
@@ -56,28 +58,78 @@ std::optional<std::string> read_whole_file(std::string const& path, ExtractResul
     return bytes;
 }
 
-// For a file whose name does not tell its kind ("mydocx", "notes"): the
-// document formats by their signatures, and, for a name without any
-// extension, text that holds no NUL bytes.
-std::optional<Extractor> extractor_by_content(std::string_view bytes, bool has_extension) {
-    if (bytes.starts_with("PK\x03\x04")) return extract_docx;
-    if (bytes.starts_with("{\\rtf")) return extract_rtf;
-    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return extract_doc;
-    if (!has_extension && bytes.substr(0, 8192).find('\0') == std::string_view::npos) return extract_txt;
-    return std::nullopt;
+ExtractResult early_word(std::string_view) { return failure(messages::kEarlyWordFormat); }
+
+// Runs a reader so that nothing escapes it: the reading may happen on a
+// worker thread, where an escaping exception would end the program.
+ExtractResult guarded(Reader reader, std::string_view bytes) {
+    try {
+        return reader(bytes);
+    } catch (OutputTooLarge const&) {
+        return failure(messages::kTooLarge);
+    } catch (std::bad_alloc const&) {
+        return failure(messages::kOutOfMemory);
+    } catch (...) {
+        return failure(messages::kUnreadable);
+    }
+}
+
+// For a name that says nothing ("notes", "script.bak"): text without NUL
+// bytes is read as text only when the name has no extension at all.
+Reader reader_for_unnamed(std::string_view bytes, bool has_extension) {
+    if (!has_extension && bytes.substr(0, 8192).find('\0') == std::string_view::npos) return read_txt;
+    return nullptr;
 }
 
 }  // namespace
 
+Content sniff(std::string_view bytes) {
+    if (bytes.starts_with("PK\x03\x04")) return Content::kZip;
+    if (bytes.starts_with(kCompoundSignature)) return Content::kCompound;
+    std::size_t const start = bytes.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos && bytes.substr(start).starts_with("{\\rtf")) return Content::kRtf;
+    // Word for Windows 1 and 2, and Word for DOS, wrote no compound file.
+    if (bytes.starts_with("\x9B\xA5") || bytes.starts_with("\x9C\xA5") ||
+        bytes.starts_with(std::string_view("\x31\xBE\x00\x00", 4)))
+        return Content::kOldWord;
+    return Content::kUnknown;
+}
+
+Reader reader_for_content(std::string_view bytes) {
+    switch (sniff(bytes)) {
+        case Content::kZip: return read_docx;
+        case Content::kCompound: return read_doc;
+        case Content::kRtf: return read_rtf;
+        case Content::kOldWord: return early_word;
+        case Content::kUnknown: break;
+    }
+    return nullptr;
+}
+
+ExtractResult extract_txt(std::string_view bytes) { return guarded(read_txt, bytes); }
+ExtractResult extract_rtf(std::string_view bytes) { return guarded(read_rtf, bytes); }
+ExtractResult extract_docx(std::string_view bytes) { return guarded(read_docx, bytes); }
+ExtractResult extract_doc(std::string_view bytes) { return guarded(read_doc, bytes); }
+
+// The content decides first, whatever the name says: a .docx saved as .doc,
+// RTF saved as .docx or .txt, a Word file renamed .txt. The extension picks
+// the reader only for content that does not announce itself.
 ExtractResult extract_file(std::string const& path) {
-    auto const extension = lower_extension(path);
-    auto extractor = extractor_for(extension);
-    ExtractResult error;
-    auto const bytes = read_whole_file(path, error);
-    if (!bytes) return error;
-    if (!extractor) extractor = extractor_by_content(*bytes, !extension.empty());
-    if (!extractor) return failure(messages::kUnsupportedType);
-    return (*extractor)(*bytes);
+    try {
+        auto const extension = lower_extension(path);
+        ExtractResult error;
+        auto const bytes = read_whole_file(path, error);
+        if (!bytes) return error;
+        Reader reader = reader_for_content(*bytes);
+        if (reader == nullptr) reader = reader_for_extension(extension);
+        if (reader == nullptr) reader = reader_for_unnamed(*bytes, !extension.empty());
+        if (reader == nullptr) return failure(messages::kUnsupportedType);
+        return guarded(reader, *bytes);
+    } catch (std::bad_alloc const&) {
+        return failure(messages::kOutOfMemory);
+    } catch (...) {
+        return failure(messages::kCannotOpen);
+    }
 }
 
 }  // namespace cw::documents

@@ -11,10 +11,15 @@ inline constexpr char const* kPasswordProtected =
     "processor, save it, and open it again.";
 inline constexpr char const* kTooLarge =
     "The document is too large to open (more than 64 MiB of content).";
+inline constexpr char const* kOutOfMemory =
+    "There is not enough memory to open the document.";
+inline constexpr char const* kUnreadable = "The document could not be read.";
 inline constexpr char const* kFileTooLarge = "The file is too large to open.";
 inline constexpr char const* kCannotOpen = "The file could not be opened.";
 inline constexpr char const* kUnsupportedType =
     "This kind of file is not supported. Use a .txt, .rtf, .docx or .doc file.";
+
+inline constexpr char const* kNotText = "The file is not a text file.";
 
 inline constexpr char const* kNotRtf = "The file is not a valid RTF document.";
 
@@ -27,8 +32,9 @@ inline constexpr char const* kNotWordDocx =
 inline constexpr char const* kNotDoc = "The file is not a Word document.";
 inline constexpr char const* kDamagedDoc =
     "The Word document is damaged and could not be read.";
-inline constexpr char const* kOldWordFormat =
-    "This document was saved in the Word 6 or Word 95 format, which is not "
+
+inline constexpr char const* kEarlyWordFormat =
+    "This document was saved in the Word 2 format or older, which is not "
     "supported. Save it as .docx in your word processor and open it again.";
 
 }  // namespace cw::documents::messages

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/linux/documents/limits.h"
 #include "platform/linux/documents/messages.h"
 #include "platform/linux/documents/unicode.h"
 
@@ -64,6 +65,7 @@ ExtractResult finish_paragraphs(std::string text) {
 }
 
 ExtractResult finish_plain(std::string text) {
+    check_text_size(text);
     if (!has_visible_text(text)) return failure(messages::kNoText);
     if (!is_valid_utf8(text)) {
         // Only XML parts declared UTF-8 but holding other bytes get here.

@@ -2,9 +2,9 @@
 // recursion, so a file nested a hundred thousand groups deep costs memory in
 // proportion to its size and never the call stack.
 //
-// 8-bit text (\'hh and raw bytes) is decoded as Windows-1252 whatever
-// \ansicpg says. Writers that matter for scripts put every non-ASCII
-// character in \uN form as well, which is read exactly.
+// 8-bit text (\'hh and raw bytes) is in the code page of the current font
+// (\fcharset, \cpg) or of the document (\ansicpg, \mac, \pc); double-byte
+// code pages are converted a character at a time through iconv.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,86 +15,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/documents/codepage.h"
 #include "platform/linux/documents/cp1252.h"
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
+#include "platform/linux/documents/rtf_reader.h"
+#include "platform/linux/documents/rtf_words.h"
+#include "platform/linux/documents/symbol_fonts.h"
 #include "platform/linux/documents/unicode.h"
 
 namespace cw::documents {
+namespace rtf {
 namespace {
-
-enum class Action : std::uint8_t {
-    kSkipGroup,         // a destination whose text is not part of the script
-    kNewline,           // paragraph, line, page, cell and row ends
-    kChar,              // a named character such as \emdash
-    kUnicode,           // \uN
-    kFallbackCount,     // \ucN
-    kBinary,            // \binN
-    kHidden,            // \v
-    kDeleted,           // \deleted (tracked deletion)
-    kPlain,             // \plain resets character formatting
-    kUnicodeAlternate,  // \upr: the group holds an 8-bit and a \ud version
-    kUnicodeVersion,    // \ud: the Unicode version inside \upr
-};
-
-struct ControlWord {
-    Action action;
-    char32_t ch = 0;
-};
-
-using ControlWordTable = std::unordered_map<std::string_view, ControlWord>;
-
-void add_skipped_destinations(ControlWordTable& table) {
-    // Tables and metadata, page furniture (headers, footers, footnotes,
-    // comments), pictures and embedded data, field instructions, bookmark and
-    // index entry names, and list numbers (which .docx and .doc do not show
-    // either).
-    static constexpr std::string_view kWords[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "revtbl", "listtable",
-        "listoverridetable", "rsidtbl", "filetbl", "generator", "xmlnstbl", "pgdsctbl",
-        "latentstyles", "themedata", "colorschememapping", "datastore", "docvar",
-        "userprops", "private", "template", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "ftnsep", "ftnsepc",
-        "ftncn", "aftnsep", "aftnsepc", "aftncn", "annotation", "atnid", "atnauthor",
-        "atndate", "atnref", "atnparent", "pict", "nonshppict", "objdata", "objclass",
-        "fldinst", "datafield", "bkmkstart", "bkmkend", "xe", "tc", "txe", "listtext",
-        "pntext", "pntxta", "pntxtb",
-    };
-    for (auto const word : kWords) table.emplace(word, ControlWord{Action::kSkipGroup});
-}
-
-void add_characters(ControlWordTable& table) {
-    static constexpr std::pair<std::string_view, char32_t> kChars[] = {
-        {"tab", U'\t'},         {"emdash", 0x2014},    {"endash", 0x2013},
-        {"emspace", 0x2003},    {"enspace", 0x2002},   {"qmspace", 0x2005},
-        {"bullet", 0x2022},     {"lquote", 0x2018},    {"rquote", 0x2019},
-        {"ldblquote", 0x201C},  {"rdblquote", 0x201D}, {"zwj", 0x200D},
-        {"zwnj", 0x200C},       {"ltrmark", 0x200E},   {"rtlmark", 0x200F},
-    };
-    for (auto const& [word, ch] : kChars) table.emplace(word, ControlWord{Action::kChar, ch});
-}
-
-ControlWordTable const& control_words() {
-    static ControlWordTable const table = [] {
-        ControlWordTable t;
-        add_skipped_destinations(t);
-        add_characters(t);
-        for (auto const word : {"par", "line", "page", "sect", "column", "cell", "row",
-                                "nestcell", "nestrow"})
-            t.emplace(word, ControlWord{Action::kNewline});
-        t.emplace("u", ControlWord{Action::kUnicode});
-        t.emplace("uc", ControlWord{Action::kFallbackCount});
-        t.emplace("bin", ControlWord{Action::kBinary});
-        t.emplace("v", ControlWord{Action::kHidden});
-        t.emplace("deleted", ControlWord{Action::kDeleted});
-        t.emplace("plain", ControlWord{Action::kPlain});
-        t.emplace("upr", ControlWord{Action::kUnicodeAlternate});
-        t.emplace("ud", ControlWord{Action::kUnicodeVersion});
-        return t;
-    }();
-    return table;
-}
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -106,57 +40,13 @@ int hex_value(char c) {
     return -1;
 }
 
-struct Group {
-    bool skip = false;  // inside a destination that is not shown
-    bool hidden = false;
-    bool deleted = false;
-    int fallback_count = 1;  // characters that follow each \uN for old readers
-};
-
-struct Parameter {
-    bool present = false;
-    int value = 0;
-};
-
-class RtfReader {
-public:
-    explicit RtfReader(std::string_view in) : in_(in) {}
-    ExtractResult read();
-
-private:
-    void open_group();
-    void close_group();
-    void read_control();
-    void read_control_word();
-    Parameter read_parameter();
-    void read_control_symbol(char c);
-    void read_hex_byte();
-    void apply(std::string_view word, Parameter param);
-    void apply_known(ControlWord const& word, Parameter param);
-    void skip_binary(Parameter param);
-    void text_byte(unsigned char b);
-    bool swallowed_as_fallback();
-    bool visible() const;
-    void emit(char32_t cp);
-    Group& group() { return groups_.back(); }
-
-    std::string_view in_;
-    std::size_t pos_ = 0;
-    std::vector<Group> groups_;
-    std::string out_;
-    Utf16Decoder text_{out_};
-    int fallback_left_ = 0;   // characters still to drop after a \uN
-    bool ignorable_ = false;  // the last control was \*
-    bool done_ = false;       // the outermost group has closed
-};
-
-bool looks_like_rtf(std::string_view in) {
-    std::size_t const start = in.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && in.substr(start).starts_with("{\\rtf");
-}
+}  // namespace
 
 ExtractResult RtfReader::read() {
-    pos_ = in_.find('{');
+    std::size_t const start = in_.find_first_not_of(" \t\r\n");
+    fragment_ = !in_.substr(start).starts_with("{\\rtf");
+    if (fragment_) groups_.push_back(Group{});
+    pos_ = start;
     out_.reserve(in_.size() / 2);
     while (pos_ < in_.size() && !done_) {
         char const c = in_[pos_++];
@@ -167,7 +57,11 @@ ExtractResult RtfReader::read() {
             default: text_byte(static_cast<unsigned char>(c)); break;
         }
     }
-    text_.flush();
+    flush_bytes();
+    body_text_.flush();
+    shape_text_.flush();
+    if (!shapes_.empty() && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
+    out_ += shapes_;
     return finish_paragraphs(std::move(out_));
 }
 
@@ -181,7 +75,9 @@ void RtfReader::close_group() {
     fallback_left_ = 0;
     ignorable_ = false;
     if (groups_.size() <= 1) {
-        done_ = true;  // anything after the document's closing brace is not RTF
+        // Anything after the document's closing brace is not RTF; a stray
+        // brace in a fragment is ignored.
+        done_ = !fragment_;
         return;
     }
     groups_.pop_back();
@@ -206,15 +102,17 @@ void RtfReader::read_control_word() {
 }
 
 Parameter RtfReader::read_parameter() {
-    bool const negative =
-        pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
+    bool const negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
     if (negative) ++pos_;
     Parameter param;
     std::int64_t value = 0;
     while (pos_ < in_.size() && is_digit(in_[pos_])) {
         // Clamp instead of overflowing; no meaningful parameter is this big.
-        value = std::min<std::int64_t>(value * 10 + (in_[pos_] - '0'),
-                                       std::numeric_limits<int>::max());
+        value = value * 10 + (in_[pos_] - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            value = std::numeric_limits<int>::max();
+            param.overflow = true;
+        }
         param.present = true;
         ++pos_;
     }
@@ -254,12 +152,12 @@ void RtfReader::read_hex_byte() {
         ++pos_;
     }
     if (swallowed_as_fallback() || !visible()) return;
-    emit(cp1252_to_unicode(static_cast<unsigned char>(value)));
+    eight_bit(static_cast<unsigned char>(value));
 }
 
 void RtfReader::apply(std::string_view word, Parameter param) {
     bool const ignorable = std::exchange(ignorable_, false);
-    auto const& table = control_words();
+    auto const& table = rtf::control_words();
     auto const found = table.find(word);
     bool const known = found != table.end();
     if (known && found->second.action == Action::kBinary) {
@@ -267,9 +165,12 @@ void RtfReader::apply(std::string_view word, Parameter param) {
         swallowed_as_fallback();
         return;
     }
+    if (known && apply_font_table(found->second.action, param)) return;
     if (swallowed_as_fallback()) return;
-    bool const unicode_version = known && found->second.action == Action::kUnicodeVersion;
-    if (ignorable && !unicode_version) {
+    Action const action = known ? found->second.action : Action::kSkipGroup;
+    bool const unicode_version = known && action == Action::kUnicodeVersion;
+    bool const kept = known && (action == Action::kKeepGroup || action == Action::kShapeText);
+    if (ignorable && !unicode_version && !kept) {
         group().skip = true;  // {\*\name ...}: a destination this reader need not know
         return;
     }
@@ -277,23 +178,86 @@ void RtfReader::apply(std::string_view word, Parameter param) {
     apply_known(found->second, param);
 }
 
+// Inside the font table only the font definitions count.
+bool RtfReader::apply_font_table(Action action, Parameter param) {
+    if (action == Action::kFontTable) {
+        group().skip = true;
+        group().font_table = true;
+        return true;
+    }
+    if (groups_.empty() || !group().font_table) return false;
+    if (param.present) {
+        if (action == Action::kFont) fonts_.define(param.value);
+        if (action == Action::kCharset) fonts_.set_charset(param.value);
+        if (action == Action::kFontCodePage) fonts_.set_code_page(param.value);
+    }
+    return action == Action::kFont || action == Action::kCharset || action == Action::kFontCodePage;
+}
+
 void RtfReader::apply_known(ControlWord const& word, Parameter param) {
     bool const on = !param.present || param.value != 0;
     switch (word.action) {
         case Action::kSkipGroup:
         case Action::kUnicodeAlternate: group().skip = true; break;
+        case Action::kKeepGroup: break;
+        case Action::kShapeText:
+            flush_bytes();
+            group().shape_text = true;
+            break;
         case Action::kUnicodeVersion:
             // {\upr{8-bit text}{\*\ud{Unicode text}}}: show the \ud group when
             // the group around \upr is shown.
             group().skip = groups_.size() >= 3 && groups_[groups_.size() - 3].skip;
             break;
-        case Action::kNewline:
+        case Action::kParagraph:
+            // A cell's paragraphs share its line; the row ends it. A drop
+            // capital's paragraph belongs to the word it starts.
+            if (visible() && !group().drop_cap) {
+                if (group().in_table) {
+                    emit(U' ');
+                } else {
+                    end_paragraph();
+                }
+            }
+            break;
+        case Action::kLine:
+            if (visible()) emit(group().in_table ? U' ' : U'\n');
+            break;
+        case Action::kCell:
+            if (visible()) {
+                flush_bytes();
+                ++pending_cells_;
+            }
+            break;
+        case Action::kRow:
+            if (visible()) {
+                flush_bytes();
+                pending_cells_ = 0;
+                emit(U'\n');
+            }
+            break;
+        case Action::kNestedRow:
+            if (visible()) {
+                flush_bytes();
+                pending_cells_ = 0;
+                emit(U' ');
+            }
+            break;
+        case Action::kInTable: group().in_table = true; break;
+        case Action::kDropCap: group().drop_cap = param.present && param.value > 0; break;
+        case Action::kParagraphDefaults: group().in_table = group().drop_cap = false; break;
         case Action::kChar:
-            if (visible()) emit(word.action == Action::kNewline ? U'\n' : word.ch);
+            if (visible()) emit(word.ch);
             break;
         case Action::kUnicode:
             if (!param.present) break;
-            if (visible()) text_.push(static_cast<char16_t>(param.value & 0xFFFF));
+            if (visible()) {
+                if (param.overflow || param.value < -32768 || param.value > 65535) {
+                    emit(kReplacementChar);
+                } else {
+                    emit_unit(static_cast<char16_t>(param.value & 0xFFFF));
+                }
+            }
             fallback_left_ = group().fallback_count;
             break;
         case Action::kFallbackCount:
@@ -302,7 +266,22 @@ void RtfReader::apply_known(ControlWord const& word, Parameter param) {
         case Action::kHidden: group().hidden = on; break;
         case Action::kDeleted: group().deleted = on; break;
         case Action::kPlain: group().hidden = group().deleted = false; break;
-        case Action::kBinary: break;  // handled before the fallback check
+        case Action::kFont:
+            if (param.present) group().font = param.value;
+            break;
+        case Action::kDocumentCodePage:
+            if (param.present) fonts_.set_document_code_page(param.value);
+            break;
+        case Action::kMac: fonts_.set_document_code_page(10000); break;
+        case Action::kPc: fonts_.set_document_code_page(437); break;
+        case Action::kPca: fonts_.set_document_code_page(850); break;
+        case Action::kDefaultFont:
+            if (param.present) fonts_.set_default_font(param.value);
+            break;
+        case Action::kFontTable:
+        case Action::kCharset:
+        case Action::kFontCodePage:
+        case Action::kBinary: break;  // handled before
     }
 }
 
@@ -317,9 +296,53 @@ void RtfReader::text_byte(unsigned char b) {
     if (swallowed_as_fallback() || !visible()) return;
     if (b == '\t') {
         emit(U'\t');
+    } else if (b >= 0x80) {
+        eight_bit(b);
     } else if (b >= 0x20) {
-        emit(b < 0x80 ? b : cp1252_to_unicode(b));
+        // In a double-byte code page an ASCII byte can be a trail byte.
+        if (!pending_bytes_.empty()) {
+            pending_bytes_.push_back(static_cast<char>(b));
+            return;
+        }
+        emit(b);
     }
+}
+
+int RtfReader::code_page() const { return fonts_.code_page(groups_.back().font); }
+
+void RtfReader::eight_bit(unsigned char b) {
+    int const page = code_page();
+    if (page == kSymbolCodePage) {
+        char32_t const ch = symbol_font_char("Symbol", b);
+        if (ch != 0) emit(ch);
+        return;
+    }
+    if (page == 1252 && pending_bytes_.empty()) {
+        emit(cp1252_to_unicode(b));
+        return;
+    }
+    if (!pending_bytes_.empty() && pending_code_page_ != page) flush_bytes();
+    if (pending_bytes_.empty()) start_content();
+    pending_code_page_ = page;
+    pending_bytes_.push_back(static_cast<char>(b));
+}
+
+void RtfReader::flush_bytes() {
+    if (pending_bytes_.empty()) return;
+    text().flush();
+    char const* name = iconv_name_for_codepage(pending_code_page_);
+    if (name == nullptr || !append_in_encoding(target(), pending_bytes_, name)) append_cp1252(target(), pending_bytes_);
+    pending_bytes_.clear();
+}
+
+// Text boxes met in the paragraph follow it.
+void RtfReader::end_paragraph() {
+    emit(U'\n');
+    if (in_shape() || shapes_.empty()) return;
+    shape_text_.flush();
+    out_ += shapes_;
+    if (out_.back() != '\n') out_.push_back('\n');
+    shapes_.clear();
 }
 
 // After \uN the next \ucN characters are the substitute for readers without
@@ -336,14 +359,35 @@ bool RtfReader::visible() const {
     return !g.skip && !g.hidden && !g.deleted;
 }
 
-void RtfReader::emit(char32_t cp) { text_.push_code_point(cp); }
+// Cell ends are written as tabs only once the row goes on, so a row never
+// ends in tabs.
+void RtfReader::start_content() {
+    for (; pending_cells_ > 0; --pending_cells_) text().push_code_point(U'\t');
+}
 
-}  // namespace
+void RtfReader::emit(char32_t cp) {
+    flush_bytes();
+    if (cp == U'\n') {
+        pending_cells_ = 0;
+    } else {
+        start_content();
+    }
+    text().push_code_point(cp);
+}
 
-ExtractResult extract_rtf(std::string_view bytes) {
+void RtfReader::emit_unit(char16_t unit) {
+    flush_bytes();
+    start_content();
+    text().push(unit);
+}
+
+}  // namespace rtf
+
+ExtractResult read_rtf(std::string_view bytes) {
     if (is_blank(bytes)) return failure(messages::kNoText);
-    if (!looks_like_rtf(bytes)) return failure(messages::kNotRtf);
-    return RtfReader(bytes).read();
+    if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_rtf) return reader(bytes);
+    if (!rtf::looks_like_rtf(bytes)) return failure(messages::kNotRtf);
+    return rtf::RtfReader(bytes).read();
 }
 
 }  // namespace cw::documents

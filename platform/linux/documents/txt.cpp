@@ -1,51 +1,17 @@
-// Plain text: the byte-order mark decides the encoding; without one, text
-// that is valid UTF-8 is taken as UTF-8 and anything else as Windows-1252,
-// which is what older Western editors saved.
+// Plain text: the encoding is worked out from the bytes (text_encoding.h).
+// A file whose bytes are a document of another kind is read by that kind's
+// reader; other binary content is refused rather than shown as garbage.
 
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/cp1252.h"
-#include "platform/linux/documents/documents.h"
+#include "platform/linux/documents/messages.h"
+#include "platform/linux/documents/readers.h"
 #include "platform/linux/documents/result.h"
-#include "platform/linux/documents/unicode.h"
+#include "platform/linux/documents/text_encoding.h"
 
 namespace cw::documents {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-
-std::string decode_utf16(std::string_view bytes, bool big_endian) {
-    std::string out;
-    out.reserve(bytes.size());
-    Utf16Decoder decoder(out);
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        auto const first = static_cast<unsigned char>(bytes[i]);
-        auto const second = static_cast<unsigned char>(bytes[i + 1]);
-        decoder.push(static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
-    }
-    if (i < bytes.size()) decoder.push_code_point(kReplacementChar);  // a dangling odd byte
-    decoder.flush();
-    return out;
-}
-
-std::string decode(std::string_view bytes) {
-    if (bytes.starts_with(kUtf8Bom)) {
-        std::string out;
-        append_utf8_lossy(out, bytes.substr(kUtf8Bom.size()));
-        return out;
-    }
-    if (bytes.starts_with(kUtf16LeBom)) return decode_utf16(bytes.substr(2), false);
-    if (bytes.starts_with(kUtf16BeBom)) return decode_utf16(bytes.substr(2), true);
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    append_cp1252(out, bytes);
-    return out;
-}
 
 // "\r\n" (Windows) and a lone "\r" (classic Mac) both become "\n".
 std::string normalise_line_endings(std::string text) {
@@ -65,8 +31,11 @@ std::string normalise_line_endings(std::string text) {
 
 }  // namespace
 
-ExtractResult extract_txt(std::string_view bytes) {
-    return finish_plain(normalise_line_endings(decode(bytes)));
+ExtractResult read_txt(std::string_view bytes) {
+    if (Reader const reader = reader_for_content(bytes)) return reader(bytes);
+    auto decoded = decode_text(bytes);
+    if (!decoded) return failure(messages::kNotText);
+    return finish_plain(normalise_line_endings(std::move(decoded->text)));
 }
 
 }  // namespace cw::documents

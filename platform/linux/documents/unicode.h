@@ -14,6 +14,10 @@ void append_utf8(std::string& out, char32_t cp);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 sequence starting at bytes[i], or 0 when it
+// is malformed (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
+
 // Appends bytes, replacing each malformed UTF-8 sequence with U+FFFD.
 void append_utf8_lossy(std::string& out, std::string_view bytes);
 
@@ -21,6 +25,7 @@ void append_utf8_lossy(std::string& out, std::string_view bytes);
 // halves arrive in separate calls (a .doc splits text into pieces, an RTF
 // file writes each half as its own \u). A half without its partner becomes
 // U+FFFD.
+// Every push checks the text against the readers' ceiling (limits.h).
 class Utf16Decoder {
 public:
     explicit Utf16Decoder(std::string& out) : out_(out) {}

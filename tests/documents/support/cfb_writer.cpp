@@ -204,8 +204,61 @@ namespace {
 constexpr std::size_t kFibSize = 0x384;  // FibBase, counts and 93 offset/length pairs
 constexpr std::size_t kPairs = 0x9A;     // where the offset/length pairs start
 constexpr std::size_t kClxPair = 33;
+constexpr std::size_t kChpxPair = 12;
+constexpr std::size_t kPapxPair = 13;
+constexpr std::size_t kFontsPair = 15;
+constexpr std::size_t kShapesPair = 40;
 
-std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t clx_size) {
+// The font table: a count, no extra data, then per font a length byte and
+// a 40-byte record head followed by the name in UTF-16.
+std::string font_table(std::vector<std::string> const& fonts) {
+    if (fonts.empty()) return {};
+    std::string t;
+    append16(t, static_cast<std::uint16_t>(fonts.size()));
+    append16(t, 0);
+    for (auto const& name : fonts) {
+        std::string entry(40, '\0');
+        for (char const c : name) append16(entry, static_cast<unsigned char>(c));
+        append16(entry, 0);
+        entry[0] = static_cast<char>(entry.size() - 1);
+        t += entry;
+    }
+    return t;
+}
+constexpr std::size_t kTextBoxesPair = 56;
+
+// The shape table (anchor positions, each with a 26-byte entry whose first
+// four bytes are the shape id) and the text-box table (story positions,
+// each with a 22-byte entry holding the shape id at 14, and a closing
+// entry), for boxes anchored as listed.
+std::pair<std::string, std::string> text_box_tables(std::vector<std::pair<std::uint32_t, std::uint32_t>> const& anchors,
+                                                    std::uint32_t body_length) {
+    if (anchors.empty()) return {};
+    std::string shapes, boxes;
+    for (auto const& [anchor, length] : anchors) append32(shapes, anchor);
+    append32(shapes, body_length);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        std::string entry(26, '\0');
+        put32(entry, 0, static_cast<std::uint32_t>(1025 + i));
+        shapes += entry;
+    }
+    std::uint32_t cp = 0;
+    for (auto const& [anchor, length] : anchors) {
+        append32(boxes, cp);
+        cp += length;
+    }
+    append32(boxes, cp);
+    append32(boxes, cp + 1);
+    for (std::size_t i = 0; i <= anchors.size(); ++i) {
+        std::string entry(22, '\0');
+        put32(entry, 14, i < anchors.size() ? static_cast<std::uint32_t>(1025 + i) : 0);
+        boxes += entry;
+    }
+    return {shapes, boxes};
+}
+
+std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t clx_size,
+                std::uint32_t chpx_size, std::uint32_t papx_size) {
     std::string f(kFibSize, '\0');
     put16(f, 0x00, o.ident);
     put16(f, 0x02, o.version);
@@ -216,6 +269,20 @@ std::string fib(WordOptions const& o, std::uint32_t body_length, std::uint32_t c
     put16(f, 0x20, 14);                      // 16-bit values
     put16(f, 0x3E, 22);                      // 32-bit counts
     put32(f, 0x40 + 3 * 4, body_length);     // ccpText
+    put32(f, 0x40 + 9 * 4, o.text_box_length);  // ccpTxbx
+    put32(f, kPairs + kChpxPair * 8, clx_size);  // the bin table follows the CLX
+    put32(f, kPairs + kChpxPair * 8 + 4, chpx_size);
+    put32(f, kPairs + kPapxPair * 8, clx_size + chpx_size);  // then the paragraph bin table
+    put32(f, kPairs + kPapxPair * 8 + 4, papx_size);
+    auto const tables = text_box_tables(o.text_box_anchors, body_length);
+    std::uint32_t const shapes_at = clx_size + chpx_size + papx_size;
+    auto const fonts_at = shapes_at + static_cast<std::uint32_t>(tables.first.size() + tables.second.size());
+    put32(f, kPairs + kFontsPair * 8, fonts_at);
+    put32(f, kPairs + kFontsPair * 8 + 4, static_cast<std::uint32_t>(font_table(o.fonts).size()));
+    put32(f, kPairs + kShapesPair * 8, shapes_at);
+    put32(f, kPairs + kShapesPair * 8 + 4, static_cast<std::uint32_t>(tables.first.size()));
+    put32(f, kPairs + kTextBoxesPair * 8, shapes_at + static_cast<std::uint32_t>(tables.first.size()));
+    put32(f, kPairs + kTextBoxesPair * 8 + 4, static_cast<std::uint32_t>(tables.second.size()));
     put16(f, 0x98, 93);                      // offset/length pairs
     put32(f, kPairs + kClxPair * 8, 0);      // the CLX starts each table stream
     put32(f, kPairs + kClxPair * 8 + 4, clx_size);
@@ -247,6 +314,54 @@ std::string clx(std::vector<PlacedPiece> const& pieces, bool property_block) {
     return c;
 }
 
+// One character property page at the end of word (padded to a page
+// boundary) and the bin table that points at it.
+std::string property_page(std::string& word, std::vector<CharRun> const& runs,
+                          std::vector<PlacedPiece> const& placed, std::vector<WordPiece> const& pieces,
+                          bool paragraphs) {
+    if (runs.empty()) return {};
+    auto fc_of = [&](std::uint32_t cp) -> std::uint32_t {
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (cp >= placed[i].cp_start && cp <= placed[i].cp_end) {
+                bool const compressed = pieces[i].compressed;
+                std::uint32_t const offset = compressed ? (placed[i].fc & 0x3FFFFFFF) / 2 : placed[i].fc;
+                return offset + (cp - placed[i].cp_start) * (compressed ? 1 : 2);
+            }
+        }
+        return 0;
+    };
+    word.resize((word.size() + 511) / 512 * 512, '\0');
+    auto const page_number = static_cast<std::uint32_t>(word.size() / 512);
+    std::string page(512, '\0');
+    std::size_t const crun = runs.size();
+    std::size_t props_at = 511;
+    for (std::size_t i = 0; i < crun; ++i) {
+        put32(page, i * 4, fc_of(runs[i].cp_start));
+        if (i + 1 == crun) put32(page, (i + 1) * 4, fc_of(runs[i].cp_end));
+        std::string const& g = runs[i].grpprl;
+        if (paragraphs) {
+            // 0, the length in words, the style (0), the modifiers.
+            std::size_t const words = (2 + g.size() + 1) / 2;
+            props_at = (props_at - (2 + words * 2)) & ~std::size_t{1};
+            page[props_at + 1] = static_cast<char>(words);
+            page.replace(props_at + 4, g.size(), g);
+            page[(crun + 1) * 4 + i * 13] = static_cast<char>(props_at / 2);
+        } else {
+            props_at = (props_at - (g.size() + 1)) & ~std::size_t{1};
+            page[props_at] = static_cast<char>(g.size());
+            page.replace(props_at + 1, g.size(), g);
+            page[(crun + 1) * 4 + i] = static_cast<char>(props_at / 2);
+        }
+    }
+    page[511] = static_cast<char>(crun);
+    word += page;
+    std::string bin;
+    append32(bin, fc_of(runs.front().cp_start));
+    append32(bin, fc_of(runs.back().cp_end));
+    append32(bin, page_number);
+    return bin;
+}
+
 }  // namespace
 
 std::vector<CfbStream> word_streams(std::vector<WordPiece> const& pieces, WordOptions const& options) {
@@ -256,17 +371,28 @@ std::vector<CfbStream> word_streams(std::vector<WordPiece> const& pieces, WordOp
     for (WordPiece const& p : pieces) {
         auto const offset = static_cast<std::uint32_t>(word.size());
         auto const chars = static_cast<std::uint32_t>(p.compressed ? p.bytes.size() : p.bytes.size() / 2);
-        placed.push_back({cp, cp + chars, p.compressed ? (offset * 2) | 0x40000000u : offset});
-        cp += chars;
+        for (std::uint32_t r = 0; r < std::max<std::uint32_t>(options.piece_repeats, 1); ++r) {
+            placed.push_back({cp, cp + chars, p.compressed ? (offset * 2) | 0x40000000u : offset});
+            cp += chars;
+        }
         word += p.bytes;
     }
     auto const decoy_offset = static_cast<std::uint32_t>(word.size());
     word += "DECOY\r";
-    std::uint32_t const body = options.body_length.value_or(cp);
-    std::string const real = clx(placed, options.property_block);
+    std::uint32_t const body = options.body_length.value_or(cp - options.text_box_length);
+    std::string real = clx(placed, options.property_block);
+    std::vector<WordPiece> per_placed;
+    for (WordPiece const& p : pieces) per_placed.insert(per_placed.end(), std::max<std::uint32_t>(options.piece_repeats, 1), p);
+    std::string const bin = property_page(word, options.char_runs, placed, per_placed, false);
+    std::string const paragraph_bin = property_page(word, options.paragraph_runs, placed, per_placed, true);
+    auto const clx_size = static_cast<std::uint32_t>(real.size());
+    real += bin + paragraph_bin;
+    auto const box_tables = text_box_tables(options.text_box_anchors, body);
+    real += box_tables.first + box_tables.second + font_table(options.fonts);
     std::string decoy = clx({{0, 6, (decoy_offset * 2) | 0x40000000u}}, false);
     decoy.resize(std::max(decoy.size(), real.size()), '\0');
-    word.replace(0, kFibSize, fib(options, body, static_cast<std::uint32_t>(real.size())));
+    word.replace(0, kFibSize, fib(options, body, clx_size, static_cast<std::uint32_t>(bin.size()),
+                                  static_cast<std::uint32_t>(paragraph_bin.size())));
 
     std::vector<CfbStream> streams{{"WordDocument", word},
                                    {"1Table", options.table1 ? real : decoy},

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cw::documents::testkit {
@@ -39,6 +40,14 @@ struct WordPiece {
 WordPiece compressed_piece(std::string const& cp1252);
 WordPiece unicode_piece(std::u16string const& text);
 
+// Character properties (a grpprl of sprms) over characters [cp_start,
+// cp_end) of one piece.
+struct CharRun {
+    std::uint32_t cp_start = 0;
+    std::uint32_t cp_end = 0;
+    std::string grpprl;
+};
+
 struct WordOptions {
     bool table1 = true;                 // which table stream holds the piece table
     bool encrypted = false;
@@ -47,6 +56,14 @@ struct WordOptions {
     std::optional<std::uint32_t> body_length;  // ccpText; all characters by default
     bool property_block = true;         // a Prc before the piece table, as Word writes
     std::vector<CfbStream> extra_streams;
+    std::vector<CharRun> char_runs;     // written as one character property page
+    std::vector<CharRun> paragraph_runs;  // paragraph properties, one page likewise
+    std::uint32_t text_box_length = 0;  // the last characters are the text-box story
+    // Where each text box of the story is anchored in the body, in story
+    // order, with its length; written as the shape and text-box tables.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> text_box_anchors;
+    std::vector<std::string> fonts;     // the font table, by font number
+    std::uint32_t piece_repeats = 1;    // the piece table lists every piece this often, at the same text
 };
 
 // The streams of a Word document: WordDocument (FIB at 0, text from 1024)

@@ -22,8 +22,11 @@ inline std::filesystem::path fixture(std::string const& name) {
 }
 
 // The real-world documents, absent from a user's clone of the project.
+// CUEWRIGHT_DOCUMENT_CORPUS names the folder for a checkout kept elsewhere.
 inline std::optional<std::filesystem::path> corpus_dir() {
-    auto const dir = project_root() / ".." / "shared" / "corpus" / "documents";
+    char const* env = std::getenv("CUEWRIGHT_DOCUMENT_CORPUS");
+    auto const dir = env != nullptr && *env != '\0' ? std::filesystem::path(env)
+                                                    : project_root() / ".." / "shared" / "corpus" / "documents";
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return std::nullopt;
     return dir;
