@@ -285,7 +285,7 @@ std::vector<PeerInvitationQuestion> LinuxPeerConnectivity::pending_invitations()
     return questions;
 }
 
-bool LinuxPeerConnectivity::answer_invitation(std::uint64_t id, bool accept)
+bool LinuxPeerConnectivity::answer_invitation_with_id(std::uint64_t id, bool accept)
 {
     return m_shared->engine->answer(id, accept);
 }
@@ -294,7 +294,7 @@ bool LinuxPeerConnectivity::answer_invitation(bool accept, std::string const& fr
 {
     for (auto const& question : pending_invitations())
         if (from.empty() || question.from == from)
-            return answer_invitation(question.id, accept);
+            return answer_invitation_with_id(question.id, accept);
     return false;
 }
 

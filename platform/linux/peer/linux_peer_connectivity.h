@@ -56,7 +56,7 @@ public:
     // Invitations waiting for an answer, oldest first. Thread-safe.
     std::vector<PeerInvitationQuestion> pending_invitations() const;
     // Answers one invitation; false when it is no longer waiting.
-    bool answer_invitation(std::uint64_t id, bool accept);
+    bool answer_invitation_with_id(std::uint64_t id, bool accept);
     // Answers the oldest invitation, or the oldest from the inviter with
     // display name `from`; false when there is none.
     bool answer_invitation(bool accept, std::string const& from = {});

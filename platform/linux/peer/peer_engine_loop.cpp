@@ -41,7 +41,9 @@ void PeerEngine::run()
                 fds.push_back({ connection->fd, events, 0 });
                 owners.push_back(id);
             }
-            timeout = poll_timeout_ms();
+            // A sync asked for after the last turn began may have had its
+            // wake-up drained by that turn; this turn answers it at once.
+            timeout = m_sync_requested > m_sync_done ? 0 : poll_timeout_ms();
         }
         ::poll(fds.data(), fds.size(), timeout);
         auto deliveries = turn(fds, owners);
