@@ -44,8 +44,7 @@ std::vector<Case> const cases = {
     { "an oversized length once accepted",
         [](RawPeer& raw, Prompter& prompter, Device& device) {
             raw.send(invite_for(prompter));
-            for (int turn = 0; turn < 1000 && device.peers.pending_invitations().empty(); ++turn)
-                device.settle();
+            device.wait_for_invitation("Cuewright_Intruder");
             device.peers.answer_invitation(true, "Cuewright_Intruder");
             raw.send(std::string("\x7f\xff\xff\xff", 4));
         },
@@ -73,8 +72,7 @@ TEST(PeerHostileBytes, EachIsDroppedAndTheLinkedSenderKeepsWorking)
         Device sender_device(directory);
         Prompter prompter(prompter_device, "Stage");
         Sender sender(sender_device, "Phone");
-        for (int turn = 0; turn < 1000 && prompter_device.peers.pending_invitations().empty(); ++turn)
-            prompter_device.settle();
+        ASSERT_TRUE(prompter_device.wait_for_invitation("Cuewright_Phone"));
         ASSERT_TRUE(prompter_device.peers.answer_invitation(true, "Cuewright_Phone"));
         ASSERT_TRUE(sender.recorder.events.wait_for(state_line("Cuewright_Stage", State::Connected)));
 

@@ -45,6 +45,12 @@ bool Lines::wait_for(std::string const& part) const
     });
 }
 
+void Lines::wait_for_more_than(std::size_t count) const
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, generous, [&] { return m_lines.size() > count; });
+}
+
 void Lines::clear()
 {
     std::lock_guard lock(m_mutex);
@@ -94,6 +100,19 @@ Device::Device(std::shared_ptr<PeerDirectory> directory, double silence_limit)
         return options;
     }())
 {
+    peers.set_invitations_observer([this] { invitation_changes.add("changed"); });
+}
+
+bool Device::wait_for_invitation(std::string const& from)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + generous; std::chrono::steady_clock::now() < deadline;) {
+        auto seen = invitation_changes.all().size();
+        for (auto const& question : peers.pending_invitations())
+            if (question.from == from)
+                return true;
+        invitation_changes.wait_for_more_than(seen);
+    }
+    return false;
 }
 
 void Device::advance(double seconds)

@@ -28,6 +28,7 @@ public:
     bool contains(std::string const& part) const;
     // Waits until some line contains `part`.
     bool wait_for(std::string const& part) const;
+    void wait_for_more_than(std::size_t count) const;
     void clear();
 
 private:
@@ -55,9 +56,13 @@ struct Device {
     explicit Device(std::shared_ptr<PeerDirectory> directory, double silence_limit = 2.5);
     void advance(double seconds);
     void settle() { peers.sync(); }
+    // Waits until an invitation from `from` is waiting for an answer.
+    bool wait_for_invitation(std::string const& from);
 
     std::atomic<double> now { 1000 };
     Lines log;
+    // One line each time the list of pending invitations changes.
+    Lines invitation_changes;
     LinuxPeerConnectivity peers;
 };
 

@@ -35,24 +35,13 @@ protected:
     // accepted.
     void link(Prompter& prompter, Sender& sender)
     {
-        ASSERT_TRUE(prompter_device.log.all().empty() || true);
         ASSERT_TRUE(wait_for_invitation(sender.session->my_peer().display_name));
         ASSERT_TRUE(prompter_device.peers.answer_invitation(true, sender.session->my_peer().display_name));
         ASSERT_TRUE(sender.recorder.events.wait_for(state_line(prompter.session->my_peer().display_name, State::Connected)));
         ASSERT_TRUE(prompter.recorder.events.wait_for(state_line(sender.session->my_peer().display_name, State::Connected)));
     }
 
-    bool wait_for_invitation(std::string const& from)
-    {
-        // The invitation is on its way over loopback; look until it is in.
-        for (int turn = 0; turn < 1000; ++turn) {
-            for (auto const& question : prompter_device.peers.pending_invitations())
-                if (question.from == from)
-                    return true;
-            prompter_device.settle();
-        }
-        return false;
-    }
+    bool wait_for_invitation(std::string const& from) { return prompter_device.wait_for_invitation(from); }
 };
 
 TEST_F(PeerSessions, FoundInvitedAcceptedAndDriven)
@@ -100,9 +89,6 @@ TEST_F(PeerSessions, AnUnansweredInvitationLapsesAfterThirtySeconds)
 {
     Prompter prompter(prompter_device, "Stage");
     Sender sender(sender_device, "Phone");
-    int changes = 0;
-    std::mutex mutex;
-    prompter_device.peers.set_invitations_observer([&] { std::lock_guard lock(mutex); ++changes; });
     ASSERT_TRUE(wait_for_invitation("Cuewright_Phone"));
     advance_both(29.5);
     EXPECT_EQ(prompter_device.peers.pending_invitations().size(), 1u);
@@ -113,8 +99,7 @@ TEST_F(PeerSessions, AnUnansweredInvitationLapsesAfterThirtySeconds)
     EXPECT_TRUE(prompter_device.peers.pending_invitations().empty());
     EXPECT_FALSE(prompter_device.peers.answer_invitation(true));
     EXPECT_TRUE(prompter_device.log.contains("The invitation from peer Cuewright_Phone lapsed"));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(changes, 2) << "one invitation in, one lapsed";
+    EXPECT_EQ(prompter_device.invitation_changes.all().size(), 2u) << "one invitation in, one lapsed";
 }
 
 TEST_F(PeerSessions, HeartbeatsKeepAQuietLinkAlive)
