@@ -13,6 +13,9 @@ packages=(
     # back ends
     libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libpugixml-dev
     libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev
+    libavahi-client-dev
+    # the two-host network test: its own D-Bus and avahi-daemon per namespace
+    avahi-daemon avahi-utils dbus iproute2 util-linux
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox
     # the browser tests' browser
