@@ -129,9 +129,14 @@ struct BrowserCore {
         return static_cast<std::size_t>(std::count_if(sightings.begin(), sightings.end(), [&](auto const& s) { return s.second.peer == peer; }));
     }
 
-    void tell(std::shared_ptr<BrowserCore> const& self, PeerID const& peer, bool found)
+    // The task holds the browser weakly: were it to hold the last reference
+    // to the service, the service would end on its own delivery thread.
+    void tell(std::shared_ptr<BrowserCore> const& core, PeerID const& peer, bool found)
     {
-        shared->post([self, peer, found] {
+        shared->post([weak = std::weak_ptr(core), peer, found] {
+            auto self = weak.lock();
+            if (!self)
+                return;
             std::lock_guard lock(self->delegate_mutex);
             if (!self->delegate)
                 return;
