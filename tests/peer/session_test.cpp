@@ -186,5 +186,36 @@ TEST_F(PeerSessions, AnInvitationMeantForAnEarlierSessionIsDeclined)
     EXPECT_TRUE(prompter_device.peers.pending_invitations().empty());
 }
 
+TEST_F(PeerSessions, APrompterReportedAgainIsNotAskedAgain)
+{
+    Prompter prompter(prompter_device, "Stage");
+    Sender sender(sender_device, "Phone");
+    link(prompter, sender);
+    sender.browser->invite_peer_to_session(prompter.session->my_peer(), *sender.session, {}, 30);
+    sender_device.settle();
+    prompter_device.settle();
+    EXPECT_TRUE(prompter_device.peers.pending_invitations().empty());
+    EXPECT_EQ(sender.recorder.events.all().size(), 3u) << "found, connecting, connected, and nothing more";
+}
+
+TEST(PeerDirectories, APeerSeenInTwoDirectoriesIsOnePeer)
+{
+    auto near = LocalPeerDirectory::make();
+    auto far = LocalPeerDirectory::make();
+    auto both = std::make_shared<CombinedPeerDirectory>(std::vector<std::shared_ptr<PeerDirectory>> { near, far });
+    Device prompter_device(both);
+    Device sender_device(both);
+    auto prompter = std::make_unique<Prompter>(prompter_device, "Stage");
+    Sender sender(sender_device, "Phone");
+    ASSERT_TRUE(prompter_device.wait_for_invitation("Cuewright_Phone"));
+    ASSERT_TRUE(prompter_device.peers.answer_invitation(true));
+    ASSERT_TRUE(sender.recorder.events.wait_for(state_line("Cuewright_Stage", PeerSessionState::Connected)));
+    prompter.reset();
+    ASSERT_TRUE(sender.recorder.events.wait_for("lost Cuewright_Stage"));
+    auto events = sender.recorder.events.all();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "found Cuewright_Stage"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "lost Cuewright_Stage"), 1);
+}
+
 }
 }

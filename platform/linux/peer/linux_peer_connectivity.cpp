@@ -218,9 +218,13 @@ public:
         DirectoryEntry where;
         {
             std::lock_guard lock(m_core->mutex);
+            // The first sighting in key order: with combined directories,
+            // the one listed first (the in-process one) is preferred.
             for (auto const& [key, entry] : m_core->sightings)
-                if (entry.peer == peer)
+                if (entry.peer == peer) {
                     where = entry;
+                    break;
+                }
         }
         // A peer no longer in sight cannot be reached: the engine reports
         // it as not connected.

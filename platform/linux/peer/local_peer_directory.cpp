@@ -56,3 +56,40 @@ void LocalPeerDirectory::withdraw(std::uint64_t id)
 }
 
 }
+
+namespace cw::peer {
+
+namespace {
+
+struct Handles final : DirectoryHandle {
+    std::vector<std::unique_ptr<DirectoryHandle>> parts;
+};
+
+}
+
+std::unique_ptr<DirectoryHandle> CombinedPeerDirectory::publish(std::string const& service_type, PeerID const& peer, std::uint16_t port)
+{
+    auto handles = std::make_unique<Handles>();
+    for (auto const& part : m_parts)
+        handles->parts.push_back(part->publish(service_type, peer, port));
+    return handles;
+}
+
+std::unique_ptr<DirectoryHandle> CombinedPeerDirectory::browse(std::string const& service_type, Found found, Lost lost)
+{
+    auto handles = std::make_unique<Handles>();
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        auto prefix = std::to_string(i) + ":";
+        handles->parts.push_back(m_parts[i]->browse(
+            service_type,
+            [found, prefix](DirectoryEntry const& entry) {
+                auto tagged = entry;
+                tagged.key = prefix + entry.key;
+                found(tagged);
+            },
+            [lost, prefix](std::string const& key) { lost(prefix + key); }));
+    }
+    return handles;
+}
+
+}

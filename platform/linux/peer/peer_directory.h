@@ -77,4 +77,21 @@ private:
     std::vector<Browse> m_browses;
 };
 
+// Several directories as one: a publication goes out in each, a browse
+// looks in each (keys kept apart). A device in this program and a prompter
+// on the network are then both found, whether or not the machine is on a
+// network at all; a peer seen in two directories is one peer to a browser.
+class CombinedPeerDirectory final : public PeerDirectory {
+public:
+    explicit CombinedPeerDirectory(std::vector<std::shared_ptr<PeerDirectory>> parts)
+        : m_parts(std::move(parts))
+    {
+    }
+    std::unique_ptr<DirectoryHandle> publish(std::string const& service_type, PeerID const&, std::uint16_t port) override;
+    std::unique_ptr<DirectoryHandle> browse(std::string const& service_type, Found, Lost) override;
+
+private:
+    std::vector<std::shared_ptr<PeerDirectory>> m_parts;
+};
+
 }

@@ -115,6 +115,11 @@ void PeerEngine::stop_listening(std::uint64_t id)
 void PeerEngine::invite(std::shared_ptr<SessionCore> inviter, PeerID const& target, std::string const& host, std::uint16_t port, double timeout)
 {
     std::lock_guard lock(m_mutex);
+    // A sender invites a prompter each time it is reported; one already
+    // joined to this session, or already asked, is not asked again.
+    for (auto const& [id, connection] : m_connections)
+        if (connection->inviter && !connection->closed && connection->session == inviter && connection->peer == target)
+            return;
     wake();
     deliver_state(inviter, target, PeerSessionState::Connecting);
     addrinfo hints {};

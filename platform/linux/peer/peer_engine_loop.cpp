@@ -229,7 +229,7 @@ void PeerEngine::check_timers(Connection& connection, double time)
         close(connection, true);
         return;
     }
-    if (time - connection.last_heard > m_options.silence_limit) {
+    if (time - connection.last_heard >= m_options.silence_limit) {
         if (connection.phase == Phase::Connecting) {
             m_options.log("Could not reach peer " + connection.peer.display_name + " at " + connection.address + ": no answer");
             close(connection, true);
