@@ -55,12 +55,8 @@ char const* state_name(PeerSessionState state)
 
 std::shared_ptr<peer::PeerDirectory> network_directory()
 {
-    auto directory = peer::AvahiPeerDirectory::make([](std::string const& line) { print("log " + line); });
-    if (!directory) {
-        print("no avahi");
-        std::exit(2);
-    }
-    return directory;
+    // As in the live program: this program's own devices and the network.
+    return peer::live_peer_directory(peer::LocalPeerDirectory::make(), [](std::string const& line) { print("log " + line); });
 }
 
 LinuxPeerOptions options(std::shared_ptr<peer::PeerDirectory> directory)

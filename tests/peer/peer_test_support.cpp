@@ -51,12 +51,6 @@ void Lines::wait_for_more_than(std::size_t count) const
     m_changed.wait_for(lock, generous, [&] { return m_lines.size() > count; });
 }
 
-void Lines::clear()
-{
-    std::lock_guard lock(m_mutex);
-    m_lines.clear();
-}
-
 std::string state_line(std::string const& name, PeerSessionState state)
 {
     static char const* names[] = { "not connected", "connecting", "connected" };
@@ -75,10 +69,6 @@ void Recorder::sessionDidReceiveDataFromPeer(Bytes const& data, PeerID const& pe
 
 void Recorder::browserFoundPeerWithDiscoveryInfo(PeerID const& peer, Record const&)
 {
-    {
-        std::lock_guard lock(found_mutex);
-        found.push_back(peer);
-    }
     events.add("found " + peer.display_name);
     if (on_found)
         on_found(peer);

@@ -29,7 +29,6 @@ public:
     // Waits until some line contains `part`.
     bool wait_for(std::string const& part) const;
     void wait_for_more_than(std::size_t count) const;
-    void clear();
 
 private:
     mutable std::mutex m_mutex;
@@ -39,8 +38,6 @@ private:
 
 struct Recorder final : PeerSessionDelegate, PeerBrowserDelegate {
     Lines events;
-    std::vector<PeerID> found;
-    std::mutex found_mutex;
     std::function<void(PeerID const&)> on_found;
 
     void sessionPeerDidChangeState(PeerID const& peer, PeerSessionState state) override;

@@ -43,7 +43,6 @@ struct AvahiPeerDirectory::Publication {
     std::uint16_t port { 0 };
     std::string name; // the instance name, after any renaming
     AvahiEntryGroup* group { nullptr };
-    bool established { false };
 };
 
 struct AvahiPeerDirectory::Browse {
@@ -111,7 +110,6 @@ struct AvahiPeerDirectory::Impl {
             if (publication->group)
                 avahi_entry_group_free(publication->group);
             publication->group = nullptr;
-            publication->established = false;
         }
         for (auto& [id, browse] : browses)
             stop_browse(*browse);
@@ -159,10 +157,7 @@ struct AvahiPeerDirectory::Impl {
         auto& publication = *static_cast<Publication*>(data);
         auto& impl = *publication.impl;
         publication.group = group;
-        if (state == AVAHI_ENTRY_GROUP_ESTABLISHED)
-            publication.established = true;
-        else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
-            publication.established = false;
+        if (state == AVAHI_ENTRY_GROUP_COLLISION) {
             impl.rename(publication);
             avahi_entry_group_reset(group);
             impl.register_publication(publication);
@@ -323,16 +318,6 @@ std::unique_ptr<DirectoryHandle> AvahiPeerDirectory::browse(std::string const& s
     return std::make_unique<Handle>(shared_from_this(), id);
 }
 
-std::vector<std::string> AvahiPeerDirectory::published_names()
-{
-    m_impl->lock();
-    std::vector<std::string> names;
-    for (auto const& [id, publication] : m_impl->publications)
-        names.push_back(publication->established ? publication->name : std::string());
-    m_impl->unlock();
-    return names;
-}
-
 void AvahiPeerDirectory::withdraw(std::uint64_t id)
 {
     m_impl->lock();
@@ -351,6 +336,16 @@ void AvahiPeerDirectory::withdraw(std::uint64_t id)
         m_impl->browses.erase(it);
     }
     m_impl->unlock();
+}
+
+std::shared_ptr<PeerDirectory> live_peer_directory(std::shared_ptr<LocalPeerDirectory> in_process, AvahiPeerDirectory::LogFunction log)
+{
+    auto network = AvahiPeerDirectory::make(log);
+    if (!network) {
+        log("Prompters on the network cannot be found: only this program's own are.");
+        return in_process;
+    }
+    return std::make_shared<CombinedPeerDirectory>(std::vector<std::shared_ptr<PeerDirectory>> { std::move(in_process), std::move(network) });
 }
 
 }

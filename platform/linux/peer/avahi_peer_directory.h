@@ -33,10 +33,6 @@ public:
     std::unique_ptr<DirectoryHandle> publish(std::string const& service_type, PeerID const&, std::uint16_t port) override;
     std::unique_ptr<DirectoryHandle> browse(std::string const& service_type, Found, Lost) override;
 
-    // The name a publication went out under at last (after any renaming);
-    // empty when it is not (yet) registered. For tests and diagnostics.
-    std::vector<std::string> published_names();
-
     struct Publication;
     struct Browse;
     struct Impl;
@@ -48,5 +44,11 @@ private:
 
     std::unique_ptr<Impl> m_impl;
 };
+
+// The live program's directory: the devices of this program (through
+// `in_process`, shared by them all) and peers on the local network
+// (through Avahi). When Avahi's client cannot be set up at all, the
+// in-process directory alone, and a log line says so.
+std::shared_ptr<PeerDirectory> live_peer_directory(std::shared_ptr<LocalPeerDirectory> in_process, AvahiPeerDirectory::LogFunction log);
 
 }

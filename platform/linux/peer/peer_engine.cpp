@@ -73,12 +73,6 @@ void PeerEngine::sync()
     m_synced.wait(lock, [&] { return m_sync_done >= target || m_stopping; });
 }
 
-std::size_t PeerEngine::connection_count()
-{
-    std::lock_guard lock(m_mutex);
-    return m_connections.size();
-}
-
 std::pair<std::uint16_t, std::uint64_t> PeerEngine::listen(std::shared_ptr<SessionCore> session)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -92,7 +92,6 @@ public:
     // Waits until the poller has been once round its loop, everything it
     // found handed to the platform queue.
     void sync();
-    std::size_t connection_count();
 
 private:
     struct Connection;
