@@ -57,7 +57,12 @@ while read -r command rest <&4; do
         log "intruded $rest" ;;
     freeze) kill -STOP "$node_pid"; log "froze" ;;
     kill) kill -KILL "$node_pid"; log "killed" ;;
-    browse) avahi-browse -rpt _cuewrightremote._tcp >"$work/$name.browse" 2>&1; log "browsed" ;;
+    restart-avahi)
+        avahi-daemon -k
+        for _ in $(seq 50); do avahi-daemon -c 2>/dev/null || break; sleep 0.1; done
+        avahi-daemon -f "$work/avahi-$name.conf" --no-rlimits --no-chroot -D
+        log "restarted avahi" ;;
+    browse) avahi-browse -rpt _cuewrightremote._tcp >"$work/$name.browse" 2>&1; log "browsed $rest" ;;
     quit) log "quit"; exit 0 ;;
     esac
 done

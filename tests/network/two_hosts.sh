@@ -144,11 +144,22 @@ if [ -n "$frozen_at" ] && [ -n "$lost_at" ]; then
     awk -v a="$frozen_at" -v b="$lost_at" 'BEGIN {exit !(b - a <= 3.0)}' && pass "within 3 s" || fail "not connected within 3 s"
 fi
 
-# A second sender finds the prompters already established, connects, and
-# is killed outright.
+# The prompters' avahi-daemon restarts: they are published again. A second
+# sender then finds them, connects, and is killed outright.
+send a restart-avahi
+expect "$work/a.out" "lost the Avahi daemon" "the prompters notice their daemon going"
+wait_for "$work/a.host" "restarted avahi" 10
+republished=
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    send a "browse $attempt"
+    wait_for "$work/a.host" "browsed $attempt" 10
+    [ "$(grep -c '^=.*Cuewright_Stage' "$work/a.browse")" -ge 2 ] && { republished=yes; break; }
+    sleep 0.3
+done
+[ -n "$republished" ] && pass "the new daemon has both prompters again" || fail "the new daemon has both prompters again"
 send b "run sender Again"
 expect_count "$work/b.out" "connected to Cuewright_Stage after" 4 "a second sender connects to both prompters"
-grep -E "connected to Cuewright_Stage after" "$work/b.out" | tail -2 | cut -d' ' -f2- | sed 's/^/figure (prompters already published): discovery to /'
+grep -E "connected to Cuewright_Stage after" "$work/b.out" | tail -2 | cut -d' ' -f2- | sed 's/^/figure (prompters published again after a daemon restart): discovery to /'
 expect_count "$work/a.out" "state Cuewright_Again connected" 2 "the prompters see it connected"
 send b kill
 expect_count "$work/a.out" "state Cuewright_Again not connected" 2 "a killed sender is not connected" 5

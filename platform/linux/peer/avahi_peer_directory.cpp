@@ -7,6 +7,7 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
 
 #include <cstdlib>
 #include <set>
@@ -93,13 +94,43 @@ struct AvahiPeerDirectory::Impl {
                     avahi_entry_group_reset(publication->group);
             break;
         case AVAHI_CLIENT_FAILURE:
-            impl.log(std::string("Peer discovery failed: ") + avahi_strerror(avahi_client_errno(client)));
-            [[fallthrough]];
+            impl.running = false;
+            impl.forget_everything();
+            if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
+                impl.log("Peer discovery lost the Avahi daemon; waiting for it to come back");
+                impl.reconnect_soon(0);
+            } else
+                impl.log(std::string("Peer discovery failed: ") + avahi_strerror(avahi_client_errno(client)));
+            break;
         case AVAHI_CLIENT_CONNECTING:
             impl.running = false;
             impl.forget_everything();
             break;
         }
+    }
+
+    // A client whose daemon went away stays failed; a new one (which waits
+    // for the daemon) takes its place, from the poll thread but outside
+    // the old client's own callback.
+    void reconnect_soon(int seconds)
+    {
+        auto const* api = avahi_threaded_poll_get(poll);
+        timeval when {};
+        avahi_elapse_time(&when, seconds * 1000, 0);
+        api->timeout_new(api, &when, on_reconnect, this);
+    }
+
+    static void on_reconnect(AvahiTimeout* timeout, void* data)
+    {
+        auto& impl = *static_cast<Impl*>(data);
+        auto const* api = avahi_threaded_poll_get(impl.poll);
+        api->timeout_free(timeout);
+        if (impl.client)
+            avahi_client_free(impl.client);
+        int error = 0;
+        impl.client = avahi_client_new(api, AVAHI_CLIENT_NO_FAIL, on_client, &impl, &error);
+        if (!impl.client)
+            impl.reconnect_soon(1);
     }
 
     // The daemon went away: what it held is gone, and finders lose what
