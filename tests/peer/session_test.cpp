@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace cw::peer::test {
 namespace {
 
@@ -215,6 +217,53 @@ TEST(PeerDirectories, APeerSeenInTwoDirectoriesIsOnePeer)
     auto events = sender.recorder.events.all();
     EXPECT_EQ(std::count(events.begin(), events.end(), "found Cuewright_Stage"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "lost Cuewright_Stage"), 1);
+}
+
+// As the live program runs it: the service's own delivery thread and the
+// steady clock (heartbeats at their real pace, with room to spare).
+TEST(PeerDelivery, DelegatesHearOnTheServicesOwnQueue)
+{
+    auto directory = LocalPeerDirectory::make();
+    auto live = [&] {
+        LinuxPeerOptions options;
+        options.directory = directory;
+        options.log = [](std::string const&) { };
+        options.silence_limit = 600;
+        return std::make_unique<LinuxPeerConnectivity>(std::move(options));
+    };
+    auto prompter_device = live();
+    auto sender_device = live();
+    Lines questions;
+    prompter_device->set_invitations_observer([&] { questions.add("changed"); });
+
+    Recorder prompter_side;
+    auto prompter = prompter_device->make_session(PeerID { "Cuewright_Stage" });
+    prompter->set_delegate(&prompter_side);
+    auto advertiser = prompter_device->make_advertiser("cuewrightremote", *prompter);
+    advertiser->start();
+
+    Recorder sender_side;
+    auto sender = sender_device->make_session(PeerID { "Cuewright_Phone" });
+    sender->set_delegate(&sender_side);
+    auto browser = sender_device->make_browser(sender->my_peer(), "cuewrightremote");
+    auto caller = std::this_thread::get_id();
+    std::atomic<bool> found_elsewhere { false };
+    sender_side.on_found = [&](PeerID const& peer) {
+        found_elsewhere = std::this_thread::get_id() != caller;
+        browser->invite_peer_to_session(peer, *sender, {}, 30);
+    };
+    browser->set_delegate(&sender_side);
+    browser->start_browsing_for_peers();
+
+    ASSERT_TRUE(questions.wait_for("changed"));
+    ASSERT_TRUE(prompter_device->answer_invitation(true, "Cuewright_Phone"));
+    ASSERT_TRUE(sender_side.events.wait_for(state_line("Cuewright_Stage", PeerSessionState::Connected)));
+    EXPECT_TRUE(found_elsewhere) << "delegates are called on the platform queue, not in the caller";
+    ASSERT_FALSE(sender->send_data(Bytes { "backtostart" }, sender->connected_peers(), PeerSendMode::Reliable));
+    EXPECT_TRUE(prompter_side.events.wait_for("data Cuewright_Phone backtostart"));
+    browser.reset();
+    sender.reset();
+    EXPECT_TRUE(prompter_side.events.wait_for(state_line("Cuewright_Phone", PeerSessionState::NotConnected)));
 }
 
 }
