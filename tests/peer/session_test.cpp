@@ -175,6 +175,7 @@ TEST_F(PeerSessions, APromptingThatStopsIsLostByItsFinders)
     // Inviting a peer no longer in sight ends at once.
     sender.browser->invite_peer_to_session(gone, *sender.session, {}, 30);
     EXPECT_TRUE(sender.recorder.events.wait_for(state_line("Cuewright_Stage", State::NotConnected)));
+    EXPECT_FALSE(sender.recorder.events.contains(state_line("Cuewright_Stage", State::Connecting)));
 }
 
 TEST_F(PeerSessions, AnInvitationMeantForAnEarlierSessionIsDeclined)

@@ -115,7 +115,6 @@ void PeerEngine::invite(std::shared_ptr<SessionCore> inviter, PeerID const& targ
         if (connection->inviter && !connection->closed && connection->session == inviter && connection->peer == target)
             return;
     wake();
-    deliver_state(inviter, target, PeerSessionState::Connecting);
     addrinfo hints {};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
@@ -137,6 +136,7 @@ void PeerEngine::invite(std::shared_ptr<SessionCore> inviter, PeerID const& targ
         return;
     }
     set_socket_options(fd);
+    deliver_state(inviter, target, PeerSessionState::Connecting);
     auto connection = std::make_unique<Connection>();
     connection->id = m_next_id++;
     connection->fd = fd;
