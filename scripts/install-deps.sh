@@ -19,6 +19,9 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
     gstreamer1.0-libav gstreamer1.0-pulseaudio xdg-user-dirs
+    libavahi-client-dev
+    # the two-host network test: its own D-Bus and avahi-daemon per namespace
+    avahi-daemon avahi-utils dbus iproute2 util-linux
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox
     # reading takes back (ffprobe)
