@@ -12,7 +12,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     # back ends
     libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libpugixml-dev
-    libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev
+    libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev nettle-dev
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox
     # the browser tests' browser
