@@ -86,12 +86,11 @@ WebServer::WebServer(Options options, Handlers handlers)
     auto where = host_for_url(m_options.address) + ":" + std::to_string(m_options.port);
     std::string ports = relayed ? "127.0.0.1:0" : where;
     std::string threads = std::to_string(std::max(m_options.max_connections, m_options.max_clients + 8));
+    std::string request_timeout = std::to_string(m_options.request_timeout.count());
     char const* config[] = {
         "listening_ports", ports.c_str(),
         "num_threads", threads.c_str(),
-        // A connection that sends no request in this time gives its thread
-        // back.
-        "request_timeout_ms", "10000",
+        "request_timeout_ms", request_timeout.c_str(),
         // Frame updates are small and must not wait for the client's
         // delayed acknowledgement (Nagle's algorithm would hold them back
         // by tens of milliseconds, a few painted frames).

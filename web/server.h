@@ -83,6 +83,9 @@ public:
         // Connections served at once, each on a thread of its own: room for
         // every page, their requests, and a crowd of idle connections.
         std::size_t max_connections { 256 };
+        // A connection that sends no whole request in this time gives its
+        // thread back.
+        std::chrono::milliseconds request_timeout { 10000 };
         // A WebSocket that has said nothing this long after connecting is
         // closed.
         std::chrono::milliseconds first_message_timeout { 5000 };
