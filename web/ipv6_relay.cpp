@@ -82,6 +82,8 @@ Ipv6Relay::Ipv6Relay(std::string const& address, int port, int target_port, std:
     where.sin6_port = htons(static_cast<std::uint16_t>(port));
     if (inet_pton(AF_INET6, address.c_str(), &where.sin6_addr) != 1)
         throw std::runtime_error("not an IPv6 address");
+    if (IN6_IS_ADDR_LINKLOCAL(&where.sin6_addr))
+        throw std::runtime_error("a link-local address works only with its network interface, which a browser's address cannot name");
     m_listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0)
         throw failure("this machine has no IPv6");

@@ -32,6 +32,10 @@ void respond(mg_connection* connection, int status, std::string const& content_t
         mg_write(connection, body.data(), body.size());
 }
 
+// While the server starts, civetweb's own words for what went wrong (it
+// reports only "Failed to setup server ports" otherwise).
+static thread_local std::string* start_problem = nullptr;
+
 // civetweb calls plain functions; these forward to the server.
 struct ServerCallbacks {
     static WebServer& server(void* data) { return *static_cast<WebServer*>(data); }
@@ -58,6 +62,11 @@ struct ServerCallbacks {
     static int media(mg_connection* connection, void* data) { return server(data).serve_media(connection); }
     static int log_message(mg_connection const*, char const* message)
     {
+        if (start_problem) {
+            if (start_problem->empty())
+                *start_problem = message;
+            return 1;
+        }
         std::fprintf(stderr, "cuewright web server: %s\n", message);
         return 1;
     }
@@ -108,10 +117,15 @@ WebServer::WebServer(Options options, Handlers handlers)
     unsigned error_code = 0;
     mg_error_data error_data { &error_code, error_text, sizeof error_text };
     mg_init_library(0);
+    std::string problem;
+    start_problem = &problem;
     m_context = mg_start2(&init, &error_data);
+    start_problem = nullptr;
     if (!m_context) {
         mg_exit_library();
-        throw std::runtime_error("cannot listen on " + where + ": " + (error_text[0] ? error_text : "unknown error"));
+        if (problem.empty())
+            problem = error_text[0] ? error_text : "unknown error";
+        throw std::runtime_error("cannot listen on " + where + ": " + problem);
     }
     mg_set_auth_handler(m_context, "/", ServerCallbacks::authorize, this);
     // civetweb takes the first handler whose pattern matches.
