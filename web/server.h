@@ -144,7 +144,7 @@ private:
     int serve_file(mg_connection*);
     int serve_media(mg_connection*);
     int receive_upload(mg_connection*);
-    std::shared_ptr<Client> admit(int socket, std::shared_ptr<Client>* evicted);
+    std::shared_ptr<Client> admit(int socket, std::string const& answer, std::shared_ptr<Client>* evicted);
     void run_client(std::shared_ptr<Client> const&);
     void close_all_clients();
     std::shared_ptr<Client> find(ClientId) const;

@@ -170,51 +170,55 @@ int WebServer::serve_websocket(mg_connection* connection)
     }
     std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
         + websocket::accept_key(key) + "\r\n\r\n";
-    mg_write(connection, answer.data(), answer.size());
-
     std::shared_ptr<Client> evicted;
-    auto client = admit(socket, &evicted);
+    auto client = admit(socket, answer, &evicted);
     if (evicted)
-        evicted->session->close(websocket::policy_violation, "another page took this place, which had said nothing");
-    if (client) {
+        evicted->session->close(websocket::policy_violation, "Another page took this place before this one said hello");
+    if (client->id) {
         run_client(client);
     } else {
-        websocket::Session refused(socket, {});
-        refused.close(websocket::try_again_later,
-            "Cuewright already has " + std::to_string(m_options.max_clients) + " pages open. Close one, then reload this page.");
-        refused.finish();
+        client->session->close(websocket::try_again_later,
+            "Cuewright already has " + std::to_string(m_options.max_clients) + " pages open; close one, then reload this page");
+        client->session->finish();
     }
     return 101;
 }
 
-std::shared_ptr<WebServer::Client> WebServer::admit(int socket, std::shared_ptr<Client>* evicted)
+// Decides whether a newcomer gets a place, and answers its handshake under
+// the same lock: once a client sees the answer, its place is settled, and
+// no close frame (from quitting, or from losing its place) can come before
+// the answer. A refused newcomer comes back with no id.
+std::shared_ptr<WebServer::Client> WebServer::admit(int socket, std::string const& answer, std::shared_ptr<Client>* evicted)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_stopping)
-        return nullptr;
-    std::size_t present = 0;
-    std::shared_ptr<Client> silent;
-    for (auto const& [id, client] : m_clients) {
-        if (client->evicted)
-            continue;
-        ++present;
-        // The oldest one that has not spoken (ids grow with time).
-        if (!silent && !client->session->greeted())
-            silent = client;
-    }
-    if (present >= m_options.max_clients) {
-        if (!silent)
-            return nullptr;
-        silent->evicted = true;
-        *evicted = silent;
-    }
     websocket::Session::Limits limits;
     limits.max_message_bytes = m_options.max_message_bytes;
     limits.first_message_timeout = m_options.first_message_timeout;
     limits.ping_interval = m_options.ping_interval;
     auto client = std::make_shared<Client>();
-    client->id = m_next_id++;
     client->session = std::make_shared<websocket::Session>(socket, limits);
+
+    std::lock_guard lock(m_mutex);
+    // A fresh socket's buffer takes the short answer at once.
+    client->session->answer_handshake(answer);
+    if (m_stopping)
+        return client;
+    std::size_t present = 0;
+    std::shared_ptr<Client> silent;
+    for (auto const& [id, other] : m_clients) {
+        if (other->evicted)
+            continue;
+        ++present;
+        // The oldest one that has not spoken (ids grow with time).
+        if (!silent && !other->session->greeted())
+            silent = other;
+    }
+    if (present >= m_options.max_clients) {
+        if (!silent)
+            return client;
+        silent->evicted = true;
+        *evicted = silent;
+    }
+    client->id = m_next_id++;
     m_clients.emplace(client->id, client);
     return client;
 }

@@ -38,9 +38,9 @@ std::optional<FrameHeader> parse_header(std::span<std::uint8_t const> bytes)
 std::string_view header_problem(FrameHeader const& header)
 {
     if (header.reserved)
-        return "a frame used an extension that was not agreed";
+        return "A frame used an extension that was not agreed";
     if (!header.masked)
-        return "a frame from the page was not masked";
+        return "A frame from the page was not masked";
     switch (header.opcode) {
     case continuation:
     case text:
@@ -50,10 +50,10 @@ std::string_view header_problem(FrameHeader const& header)
     case ping:
     case pong:
         if (!header.final || header.length > 125)
-            return "a control frame was fragmented or longer than 125 bytes";
+            return "A control frame was fragmented or longer than 125 bytes";
         return {};
     default:
-        return "a frame of an unknown kind arrived";
+        return "A frame of an unknown kind arrived";
     }
 }
 

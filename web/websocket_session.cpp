@@ -36,7 +36,7 @@ void Session::run(Events const& events)
         }
         bool starts = header->opcode != continuation;
         if (starts == assembling)
-            return close(protocol_error, starts ? "a new message began inside another" : "a continuation frame arrived without a message");
+            return close(protocol_error, starts ? "A new message began inside another" : "A continuation frame arrived without a message");
         if (starts) {
             assembling = true;
             binary = header->opcode == websocket::binary;
@@ -45,7 +45,7 @@ void Session::run(Events const& events)
         }
         // Judged before the payload is read: the bytes stay in the socket.
         if (header->length > m_limits.max_message_bytes - message_length)
-            return close(message_too_big, "the message was too large: the limit is " + std::to_string(m_limits.max_message_bytes) + " bytes");
+            return close(message_too_big, "The message was too large: the limit is " + std::to_string(m_limits.max_message_bytes) + " bytes");
         message_length += header->length;
         if (!read_payload(*header, binary ? nullptr : &message))
             return;
@@ -148,14 +148,14 @@ bool Session::wait_for_bytes()
         if (!m_greeted) {
             deadline = m_opened + m_limits.first_message_timeout;
             if (now >= deadline) {
-                close(policy_violation, "the page said nothing in time");
+                close(policy_violation, "The page said nothing in time");
                 return false;
             }
         } else {
             deadline = m_last_heard + m_limits.ping_interval * (m_ping_sent ? 2 : 1);
             if (now >= deadline) {
                 if (m_ping_sent) {
-                    close(going_away, "the page stopped answering");
+                    close(going_away, "The page stopped answering");
                     return false;
                 }
                 m_ping_sent = true;
@@ -172,6 +172,12 @@ bool Session::wait_for_bytes()
         if (ready < 0 && errno != EINTR)
             return false;
     }
+}
+
+bool Session::answer_handshake(std::string const& response)
+{
+    std::lock_guard lock(m_write_mutex);
+    return write_locked(response);
 }
 
 bool Session::send(std::uint8_t opcode, std::string_view payload)
@@ -211,11 +217,13 @@ bool Session::write_locked(std::string const& bytes)
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         auto n = ::send(m_socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        auto now = Clock::now();
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
+            // A slow reader is given time as long as it keeps reading.
+            give_up = now + m_limits.write_timeout;
             continue;
         }
-        auto now = Clock::now();
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && now < give_up) {
             pollfd writable { m_socket, POLLOUT, 0 };
             poll(&writable, 1, static_cast<int>(duration_cast<milliseconds>(give_up - now).count() + 1));

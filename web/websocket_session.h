@@ -59,6 +59,8 @@ public:
     // Reads until the connection ends, is closed or times out.
     void run(Events const&);
 
+    // Writes the opening handshake's answer, before any frame.
+    bool answer_handshake(std::string const& response);
     // Thread-safe. False when the frame could not be written.
     bool send(std::uint8_t opcode, std::string_view payload);
     // Thread-safe: sends a close frame (the first call only) and makes `run`
