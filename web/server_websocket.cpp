@@ -177,8 +177,16 @@ int WebServer::serve_websocket(mg_connection* connection)
     if (client->id) {
         run_client(client);
     } else {
-        client->session->close(websocket::try_again_later,
-            "Cuewright already has " + std::to_string(m_options.max_clients) + " pages open; close one, then reload this page");
+        bool stopping = false;
+        {
+            std::lock_guard lock(m_mutex);
+            stopping = m_stopping;
+        }
+        if (stopping)
+            client->session->close(websocket::going_away, "Cuewright is quitting");
+        else
+            client->session->close(websocket::try_again_later,
+                "Cuewright already has " + std::to_string(m_options.max_clients) + " pages open; close one, then reload this page");
         client->session->finish();
     }
     return 101;
