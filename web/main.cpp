@@ -8,6 +8,7 @@
 #include "shell/driver.h"
 #include "web/back_ends.h"
 #include "web/bridge.h"
+#include "web/listen_address.h"
 #include "web/pictures.h"
 #include "web/qr.h"
 #include "web/random.h"
@@ -48,9 +49,13 @@ constexpr char const* usage =
     "  --data-dir DIR    keep the library in DIR instead of $CUEWRIGHT_HOME or\n"
     "                    ${XDG_DATA_HOME:-~/.local/share}/cuewright\n"
     "  --idiom KIND      behave as a phone (default) or a tablet\n"
-    "  --listen ADDRESS  also serve phones and tablets on the network at this\n"
-    "                    numeric address (0.0.0.0 for every network); the page\n"
-    "                    then needs the access token printed at start\n"
+    "  --listen ADDRESS  serve at this numeric IPv4 or IPv6 address instead:\n"
+    "                    0.0.0.0 for every IPv4 network, :: for every network,\n"
+    "                    or one address such as 192.168.1.20 or 2001:db8::20\n"
+    "                    (link-local IPv6 addresses cannot be used). Off\n"
+    "                    loopback the page needs the access token printed at\n"
+    "                    start; on a loopback address (127.0.0.2, ::1) it\n"
+    "                    does not\n"
     "  --mic-file FILE   voice scrolling hears this WAV file, over and over,\n"
     "                    instead of the microphone\n"
     "  --camera test     record from test pictures (a front and a back camera)\n"
@@ -103,10 +108,10 @@ std::optional<std::string> parse(std::vector<std::string> const& args, Options& 
                 return "--idiom is \"phone\" or \"tablet\"";
             options.idiom = *text == "tablet" ? Idiom::Tablet : Idiom::Phone;
         } else if (arg == "--listen") {
-            options.listen = value();
-            unsigned char buffer[sizeof(in6_addr)];
-            if (!options.listen || (inet_pton(AF_INET, options.listen->c_str(), buffer) != 1 && inet_pton(AF_INET6, options.listen->c_str(), buffer) != 1))
-                return "--listen needs a numeric address, e.g. 0.0.0.0 or 192.168.1.20";
+            auto text = value();
+            options.listen = text ? web::numeric_address(*text) : std::nullopt;
+            if (!options.listen)
+                return "--listen needs a numeric address, e.g. 0.0.0.0, 192.168.1.20, :: or ::1";
         } else if (arg == "--mic-file") {
             options.mic_file = value();
             std::string problem;
@@ -131,20 +136,27 @@ std::optional<std::string> parse(std::vector<std::string> const& args, Options& 
 }
 
 // The addresses a phone can reach this machine at, for a server listening
-// on every IPv4 address.
-std::vector<std::string> network_addresses()
+// on every address: IPv4 ones, and with `ipv6` also the IPv6 ones a URL can
+// name (link-local ones need an interface a browser cannot be given).
+std::vector<std::string> network_addresses(bool ipv6)
 {
     std::vector<std::string> addresses;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return addresses;
     for (auto* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK) || !(entry->ifa_flags & IFF_UP))
+        if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK) || !(entry->ifa_flags & IFF_UP))
             continue;
-        char text[INET_ADDRSTRLEN];
-        auto const* address = reinterpret_cast<sockaddr_in const*>(entry->ifa_addr);
-        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
-            addresses.emplace_back(text);
+        char text[INET6_ADDRSTRLEN];
+        auto family = entry->ifa_addr->sa_family;
+        if (family == AF_INET) {
+            if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in const*>(entry->ifa_addr)->sin_addr, text, sizeof text))
+                addresses.emplace_back(text);
+        } else if (family == AF_INET6 && ipv6) {
+            auto const& address = reinterpret_cast<sockaddr_in6 const*>(entry->ifa_addr)->sin6_addr;
+            if (!IN6_IS_ADDR_LINKLOCAL(&address) && inet_ntop(AF_INET6, &address, text, sizeof text))
+                addresses.emplace_back(text);
+        }
     }
     freeifaddrs(list);
     return addresses;
@@ -176,12 +188,12 @@ Device& start_device(Driver& driver, Paths const& paths, Options const& options,
 
 void print_addresses(web::WebServer const& server, Options const& options)
 {
-    if (!options.listen) {
+    if (!options.listen || web::is_loopback_address(*options.listen)) {
         std::cout << "Cuewright is running. Open " << server.url() << " in a browser.\n";
     } else {
         std::vector<std::string> hosts;
-        if (*options.listen == "0.0.0.0")
-            hosts = network_addresses();
+        if (web::is_any_address(*options.listen))
+            hosts = network_addresses(web::is_ipv6_address(*options.listen));
         if (hosts.empty())
             hosts.push_back(*options.listen);
         std::cout << "Cuewright is running. On a phone or tablet on this network, open\n";
@@ -247,9 +259,9 @@ int main(int argc, char** argv)
         server_options.upload_folder = paths.temporary() + "/uploads";
         web::clear_upload_folder(server_options.upload_folder);
         server_options.media_root = paths.saved_videos();
-        // Off this machine, and for the automation protocol, the page needs
-        // the access token.
-        if (options.listen || options.automation)
+        // Off loopback, the network may reach the page: only those shown
+        // the token may open it. The automation protocol always needs it.
+        if (!web::is_loopback_address(server_options.address) || options.automation)
             server_options.token = web::random_hex(16);
         server = std::make_unique<web::WebServer>(server_options, web::WebServer::Handlers {
             [&](web::ClientId id) { bridge.opened(id); },

@@ -9,22 +9,35 @@
 //   POST /upload     a document the user picked, up to 50 MiB
 //
 // Who may connect. On a loopback address anyone on this machine may, but
-// only through the loopback host names and only from the page itself: a
-// request whose Host is not a loopback name (DNS rebinding) or whose Origin
-// is another site (a web page the user happens to have open, talking to
-// 127.0.0.1) is refused. When the server listens on another address, every
-// request must also carry the access token, in the URL ("?token=...") or in
-// the cookie the server sets once the token has been shown. Refusals answer
-// 403 and reach nothing else.
+// only through a loopback host (localhost or a loopback address such as
+// 127.0.0.2 or [::1]) and only from the page itself: a request whose Host
+// is another name (DNS rebinding) or whose Origin is another site (a web
+// page the user happens to have open, talking to 127.0.0.1) is refused.
+// When a token is set (the server listens on the network), every request
+// must also carry it, in the URL ("?token=...") or in the cookie the server
+// sets once the token has been shown. Refusals answer 403 and reach nothing
+// else.
 //
-// Threads. civetweb runs every connection on a thread of its own; the
-// handlers below are called there and must only hand work on. Sending is
-// thread-safe and never blocks the caller: each client has an outbox and a
-// sender thread, so a slow phone on the network cannot stall the main loop.
-// When a client falls far behind, its queued frame updates are dropped (the
-// page notices the gap and asks for the whole state again); other messages
-// are always delivered in order.
+// Pages. At most `max_clients` WebSockets are open at once. A newcomer past
+// that takes the place of the oldest one that has not said anything yet
+// (a real page says hello at once); when every place is taken by a page
+// that has spoken, the newcomer's socket is closed at once with code 1013
+// and the reason. A socket that says nothing within
+// `first_message_timeout` is closed (code 1008), so connections that never
+// speak cannot lock the presenter out. The frames are read by this server
+// (websocket_session.h), so an oversized message is refused from its
+// header, with code 1009, before its payload is read.
+//
+// Threads. civetweb runs every connection on a thread of its own, up to
+// `max_connections` at once (more wait for a free one); the handlers below
+// are called there and must only hand work on. Sending is thread-safe and
+// never blocks the caller: each client has an outbox and a sender thread,
+// so a slow phone on the network cannot stall the main loop. When a client
+// falls far behind, its queued frame updates are dropped (the page notices
+// the gap and asks for the whole state again); other messages are always
+// delivered in order.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +54,8 @@ struct mg_connection;
 
 namespace cw::web {
 
+class Ipv6Relay;
+
 using ClientId = std::uint64_t;
 
 struct Upload {
@@ -54,7 +69,8 @@ struct Upload {
 class WebServer {
 public:
     struct Options {
-        // A numeric address; loopback unless the user asked for the network.
+        // A numeric IPv4 or IPv6 address (listen_address.h); loopback
+        // unless the user asked for the network.
         std::string address { "127.0.0.1" };
         // 0 picks a free port (tests).
         int port { 8765 };
@@ -63,7 +79,20 @@ public:
         std::optional<std::string> token;
         std::size_t max_message_bytes { 1 << 20 };
         std::size_t max_upload_bytes { std::size_t { 50 } << 20 };
+        // Open WebSockets at once.
         std::size_t max_clients { 32 };
+        // Connections served at once, each on a thread of its own: room for
+        // every page, their requests, and a crowd of idle connections.
+        std::size_t max_connections { 256 };
+        // A connection that sends no whole request in this time gives its
+        // thread back.
+        std::chrono::milliseconds request_timeout { 10000 };
+        // A WebSocket that has said nothing this long after connecting is
+        // closed.
+        std::chrono::milliseconds first_message_timeout { 5000 };
+        // A quiet WebSocket is pinged after this long, and taken for gone
+        // after as long again without a byte.
+        std::chrono::milliseconds ping_interval { 10000 };
         // Where uploads land; uploads are refused while this is empty.
         std::string upload_folder;
         // The saved takes, served under /media/ with range requests for the
@@ -117,16 +146,16 @@ public:
 private:
     friend struct ServerCallbacks;
 
+    int serve_websocket(mg_connection*);
     bool request_allowed(mg_connection*, bool* token_in_query) const;
     bool host_allowed(std::string_view host) const;
     bool token_matches(std::string_view candidate) const;
     int serve_file(mg_connection*);
     int serve_media(mg_connection*);
     int receive_upload(mg_connection*);
-    bool accept_client(mg_connection const*);
-    void client_ready(mg_connection*);
-    bool client_data(mg_connection*, int bits, char* data, std::size_t length);
-    void client_closed(mg_connection const*);
+    std::shared_ptr<Client> admit(int socket, std::string const& answer, std::shared_ptr<Client>* evicted);
+    void run_client(std::shared_ptr<Client> const&);
+    void close_all_clients();
     std::shared_ptr<Client> find(ClientId) const;
 
     Options m_options;
@@ -134,12 +163,13 @@ private:
     std::string m_canonical_root;
     std::string m_canonical_media_root;
     mg_context* m_context { nullptr };
+    std::unique_ptr<Ipv6Relay> m_relay;
     int m_port { 0 };
 
     mutable std::mutex m_mutex;
     std::map<ClientId, std::shared_ptr<Client>> m_clients;
-    std::size_t m_pending_clients { 0 };
     ClientId m_next_id { 1 };
+    bool m_stopping { false };
 };
 
 // Parts of the static-file rule, exposed for tests: the file under `root`

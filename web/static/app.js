@@ -236,12 +236,15 @@ function connect() {
     send({ cmd: 'hello', width: innerWidth, height: innerHeight, focused: document.hasFocus(), visible: !document.hidden });
   });
   socket.addEventListener('message', receive);
-  socket.addEventListener('close', () => {
+  socket.addEventListener('close', (event) => {
     page.connected = false;
     page.driving = false;
     for (const resolve of waiting.values()) resolve({ ok: false, error: 'disconnected' });
     waiting.clear();
-    showBanner('Cuewright is not running. Reconnecting\u2026');
+    // A server that closes the socket says why (too many pages open, a
+    // message too large); without a reason, it is not there.
+    const why = event.reason ? `${event.reason}.` : 'Cuewright is not running.';
+    showBanner(`${why} Reconnecting\u2026`);
     setTimeout(connect, 1000);
   });
 }
