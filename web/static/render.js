@@ -354,7 +354,9 @@ function applyImageView(el, snap) {
 // recorded: the server's MJPEG stream, for as long as the view is shown.
 function applyCameraView(el) {
   if (el._camera) return;
-  el._camera = el.appendChild(document.createElement('img'));
+  // As the view's own content, it stays first, under any subviews.
+  el._camera = el.insertBefore(document.createElement('img'), el.firstChild);
+  el._content = el._camera;
   el._camera.className = 'camera-preview';
   el._camera.alt = 'Camera preview';
   el._camera.src = '/camera.mjpeg';

@@ -1,6 +1,6 @@
 // Takes in the browser: a run recorded in the prompter, then played, shared
-// (a download) and deleted in the video gallery. The camera is the
-// simulated one, so a take is a short test file rather than a movie.
+// (a download) and deleted in the video gallery. The cameras are
+// GStreamer's test pictures (--camera test), so a take is a real movie.
 
 import assert from 'node:assert/strict';
 import { seedLibrary } from '../library.js';
@@ -19,8 +19,19 @@ async function recordATake(t, page) {
   }
   await page.click(t.onTop('[data-name="closeButton"]'));
   await t.waitForTop(page, 'scriptViewController');
+  // The prompter sets its camera up when it opens: opened again, it films
+  // with the access just given.
+  await page.click('.navbar-back');
+  await t.waitForTop(page, 'ViewController');
+  await t.openPrompter(page);
   await page.click(t.onTop('[data-name="startButton"]'));
   await t.waitFor(page, () => document.querySelector('#window > .layer:last-of-type [data-name="stopButton"]')?.offsetParent !== null);
+  // The camera's live picture shows behind the text while it records.
+  await t.waitFor(page, () => {
+    const preview = document.querySelector('#window > .layer:last-of-type .camera-preview');
+    return preview && preview.naturalWidth > 0;
+  });
+  await new Promise((resolve) => setTimeout(resolve, 2500));
   await page.click(t.onTop('[data-name="stopButton"]'));
   await t.waitFor(page, async () => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === 1);
   await page.click('.navbar-back');
@@ -30,6 +41,7 @@ async function recordATake(t, page) {
 export const scenarios = [
   {
     name: 'a recorded take is played, downloaded and deleted in the gallery',
+    args: ['--camera', 'test'],
     seed: ({ program, dataDir }) => seedLibrary(program, dataDir, [{ title: 'Take one', text: 'Lights, camera.' }]),
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
@@ -39,6 +51,17 @@ export const scenarios = [
       await t.waitForTop(page, 'VideoViewController');
       const take = t.onTop('[data-type="CustomVideoCell"]');
       await page.waitForSelector(take);
+      // The tile shows the take's own picture, served by the program.
+      const picture = await page.evaluate(async (cell) => {
+        const frame = [...document.querySelectorAll(`${cell} [data-resource]`)].find((el) => el.dataset.resource.startsWith('frame:'));
+        if (!frame) return null;
+        const response = await fetch(`/frame?r=${encodeURIComponent(frame.dataset.resource)}`);
+        return { status: response.status, type: response.headers.get('content-type'), bytes: (await response.arrayBuffer()).byteLength };
+      }, take);
+      assert.ok(picture, 'a frame of the take in its tile');
+      assert.equal(picture.status, 200);
+      assert.equal(picture.type, 'image/jpeg');
+      assert.ok(picture.bytes > 1000, `a real picture, not ${picture.bytes} bytes`);
 
       await page.click(take);
       await t.waitForTop(page, 'PlayerViewController');
@@ -50,6 +73,18 @@ export const scenarios = [
         return { status: response.status, length: (await response.arrayBuffer()).byteLength };
       }, source);
       assert.deepEqual(range, { status: 206, length: 4 });
+      // The page's player plays the movie, as long as it was recorded.
+      const played = await page.evaluate(async () => {
+        const video = document.querySelector('.player-video');
+        video.muted = true;
+        await video.play();
+        await new Promise((resolve) => (video.currentTime > 0.2 ? resolve() : video.addEventListener('timeupdate', function wait() {
+          if (video.currentTime > 0.2) { video.removeEventListener('timeupdate', wait); resolve(); }
+        })));
+        return { duration: video.duration, playing: !video.paused };
+      });
+      assert.ok(played.playing, 'the take plays');
+      assert.ok(played.duration > 2 && played.duration < 6, `a take of about three seconds, not ${played.duration}`);
       await page.click(t.onTop('[data-name="doneButton"]'));
       await t.waitForTop(page, 'VideoViewController');
 
