@@ -51,10 +51,40 @@ static Json remote_state(Driver& driver, Json const& request)
 }
 
 // Data as a peer's session would deliver it to the prompter on top.
+static PeerInvitations& invitations(Device& device)
+{
+    auto* invitations = device.context().services.find<PeerInvitations>();
+    if (!invitations)
+        throw DriverError("this device's peer link asks no questions");
+    return *invitations;
+}
+
+// The platform's accept/decline question for remote senders.
+static Json peer_invitations(Driver& driver, Json const& request)
+{
+    Json list = Json::array();
+    for (auto const& invitation : invitations(driver.device(request)).invitations_waiting())
+        list.push_back({ { "from", invitation.from }, { "to", invitation.to } });
+    return { { "invitations", list } };
+}
+
+static Json peer_answer(Driver& driver, Json const& request)
+{
+    if (!request.contains("accept") || !request["accept"].is_boolean())
+        throw DriverError("accept must be true or false");
+    auto from = request.value("from", std::string {});
+    if (!invitations(driver.device(request)).answer_invitation(request["accept"].get<bool>(), from))
+        throw DriverError("no such invitation");
+    driver.settle_everything();
+    return {};
+}
+
 void register_remote_commands(Driver& driver)
 {
     driver.add_command("open_remote", open_remote);
     driver.add_command("remote", remote_state);
+    driver.add_command("peer_invitations", peer_invitations);
+    driver.add_command("peer_answer", peer_answer);
     driver.add_command("settle", [](Driver& d, Json const&) { d.settle_everything(); return Json::object(); });
 }
 

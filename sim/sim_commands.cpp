@@ -127,25 +127,6 @@ static Json peer_range(Driver& driver, Json const& request)
     return {};
 }
 
-static Json peer_invitations(Driver& driver, Json const& request)
-{
-    Json list = Json::array();
-    for (auto const& invitation : simulated(driver, request).platform().peers->pending_invitations())
-        list.push_back({ { "from", invitation.from }, { "to", invitation.to } });
-    return { { "invitations", list } };
-}
-
-static Json peer_answer(Driver& driver, Json const& request)
-{
-    if (!request.contains("accept") || !request["accept"].is_boolean())
-        throw DriverError("accept must be true or false");
-    auto from = request.value("from", std::string {});
-    if (!simulated(driver, request).platform().peers->answer_invitation(request["accept"].get<bool>(), from))
-        throw DriverError("no such invitation");
-    driver.settle_everything();
-    return {};
-}
-
 static Bytes request_bytes(Json const& request)
 {
     if (request.contains("text") && request["text"].is_string())
@@ -289,8 +270,6 @@ void register_sim_commands(Driver& driver)
     driver.add_command("launch", launch);
     driver.add_command("advance", advance);
     driver.add_command("peer_range", peer_range);
-    driver.add_command("peer_invitations", peer_invitations);
-    driver.add_command("peer_answer", peer_answer);
     driver.add_command("peer_data", peer_data);
     driver.add_command("watch_message", watch_message);
     driver.add_command("permissions", permissions);

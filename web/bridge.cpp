@@ -1,6 +1,7 @@
 #include "bridge.h"
 
 #include "platform/services/notices.h"
+#include "platform/services/peer_session.h"
 #include "platform/services/permissions.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
@@ -227,7 +228,7 @@ bool is_page_input(std::string const& cmd)
 {
     static std::set<std::string> const input {
         "touch", "tap", "tap_view", "set_text", "set_value", "scroll", "navigate_back", "key",
-        "dismiss_sheet", "color_picker", "cancel_alert", "answer", "answer_permission",
+        "dismiss_sheet", "color_picker", "cancel_alert", "answer", "answer_permission", "peer_answer",
     };
     return input.contains(cmd);
 }
@@ -369,6 +370,13 @@ Json Bridge::current_state()
         for (auto kind : permissions->pending_questions())
             questions.push_back(permission_kind_name(kind));
     }
+    // Remote senders asking to connect: the platform's accept/decline
+    // question, drawn by the page like the permission prompts.
+    Json invitations = Json::array();
+    if (auto* peers = context.services.find<PeerInvitations>()) {
+        for (auto const& invitation : peers->invitations_waiting())
+            invitations.push_back({ { "from", invitation.from }, { "to", invitation.to } });
+    }
     Json notices = Json::object();
     if (auto* platform = context.services.find<PlatformNotices>()) {
         for (auto const& [topic, text] : platform->current())
@@ -377,6 +385,7 @@ Json Bridge::current_state()
     return {
         { "permissionQuestions", std::move(questions) },
         { "notices", std::move(notices) },
+        { "peerInvitations", std::move(invitations) },
         { "window", { { "width", window.size().width }, { "height", window.size().height }, { "idiom", window.is_tablet() ? "tablet" : "phone" }, { "lightStatusBar", window.status_bar_light_content } } },
         { "top", top ? top->class_name() : "" },
         { "wantsTicks", m_driver.loop().has_display_links() },

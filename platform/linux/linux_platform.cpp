@@ -3,6 +3,8 @@
 #include "platform/linux/asked_permissions.h"
 #include "platform/linux/document_reading.h"
 #include "platform/linux/gst/gst_services.h"
+#include "platform/linux/peer/avahi_peer_directory.h"
+#include "platform/linux/peer/linux_peer_connectivity.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
 #include "platform/services/cloud_storage.h"
@@ -19,6 +21,11 @@ std::optional<std::string> mic_file_problem(std::string const& path)
     if (!sim::WavReader::open(path, problem))
         return problem;
     return std::nullopt;
+}
+
+std::shared_ptr<peer::PeerDirectory> make_peer_directory(std::function<void(std::string const&)> log)
+{
+    return peer::live_peer_directory(peer::LocalPeerDirectory::make(), std::move(log));
 }
 
 std::string permission_answers_file(Paths const& paths)
@@ -109,9 +116,19 @@ void LinuxPlatform::install(AppContext& context)
     // Takes play in the page's own video player, from the media folder.
     services.provide<PlayerService>(stand_ins.player);
     add("player", "the page's video player");
-    stand_ins.peers->use_clock(context.loop);
-    services.provide<PeerConnectivity>(stand_ins.peers);
-    add("peer link", "simulated, within this program only", true);
+    auto log_line = [&log = context.log](std::string const& line) { log.line(line); };
+    if (!m_options.peer_directory)
+        m_options.peer_directory = make_peer_directory(log_line);
+    LinuxPeerOptions peer_options;
+    peer_options.directory = m_options.peer_directory;
+    peer_options.log = log_line;
+    auto peers = std::make_shared<LinuxPeerConnectivity>(std::move(peer_options));
+    // A question arriving, answered or lapsing changes what the page shows:
+    // a turn of the main loop lets it see.
+    peers->set_invitations_observer([&loop] { loop.post([] {}); });
+    services.provide<PeerConnectivity>(peers);
+    services.provide<PeerInvitations>(peers);
+    add("peer link", "DNS-SD through Avahi, sessions over TCP");
     services.provide<WatchSession>(stand_ins.watch);
     add("watch", "simulated watch link", true);
     services.provide<ReviewPrompt>(stand_ins.review_prompt);

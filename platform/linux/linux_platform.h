@@ -15,6 +15,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/services/notices.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ namespace gst {
 class PreviewFeed;
 struct GstServices;
 }
+namespace peer {
+class PeerDirectory;
+}
 
 struct LinuxPlatformOptions {
     Paths paths;
@@ -49,7 +53,15 @@ struct LinuxPlatformOptions {
     // microphone, instead of the machine's cameras: for machines without a
     // camera, and for tests.
     bool test_camera { false };
+    // Where prompters publish themselves and remote senders look: DNS-SD on
+    // the local network, and the devices of this program. One for every
+    // device of the program; none makes one for this device alone.
+    std::shared_ptr<peer::PeerDirectory> peer_directory;
 };
+
+// The peer directory of this program: Avahi's DNS-SD for the network, and
+// an in-process directory for the devices inside the program.
+std::shared_ptr<peer::PeerDirectory> make_peer_directory(std::function<void(std::string const&)> log);
 
 // What the browser front end provides.
 struct PageFacingServices {

@@ -101,6 +101,23 @@ public:
     virtual void invite_peer_to_session(PeerID const&, PeerSession&, Bytes const& context, double timeout) = 0;
 };
 
+// The platform's accept/decline question for invitations from remote
+// senders: what waits for the presenter's answer, and the answer.
+struct PeerInvitationSummary {
+    std::string from; // the inviter's display name
+    std::string to;   // the display name of the session asked to join
+};
+
+class PeerInvitations {
+public:
+    virtual ~PeerInvitations() = default;
+    // Oldest first. Thread-safe.
+    virtual std::vector<PeerInvitationSummary> invitations_waiting() const = 0;
+    // Answers the oldest invitation, or the oldest from the inviter with
+    // display name `from` when it is not empty; false when there is none.
+    virtual bool answer_invitation(bool accept, std::string const& from) = 0;
+};
+
 class PeerConnectivity {
 public:
     virtual ~PeerConnectivity() = default;

@@ -468,6 +468,14 @@ std::vector<SimInvitation> SimPeerConnectivity::pending_invitations() const
     return pending;
 }
 
+std::vector<PeerInvitationSummary> SimPeerConnectivity::invitations_waiting() const
+{
+    std::vector<PeerInvitationSummary> waiting;
+    for (auto const& invitation : pending_invitations())
+        waiting.push_back({ invitation.from, invitation.to });
+    return waiting;
+}
+
 bool SimPeerConnectivity::answer_invitation(bool accept, std::string const& from)
 {
     for (auto const& invitation : m_air->invitations) {

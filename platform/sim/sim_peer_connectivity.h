@@ -40,7 +40,8 @@ struct SimInvitation {
     std::string to;   // the advertiser's display name
 };
 
-class SimPeerConnectivity final : public PeerConnectivity {
+class SimPeerConnectivity final : public PeerConnectivity
+    , public PeerInvitations {
 public:
     explicit SimPeerConnectivity(PlatformQueue& queue);
     ~SimPeerConnectivity() override;
@@ -61,7 +62,8 @@ public:
     std::vector<SimInvitation> pending_invitations() const;
     // Answers the oldest invitation, or the oldest from the inviter with
     // display name `from`; false when there is none.
-    bool answer_invitation(bool accept, std::string const& from = {});
+    bool answer_invitation(bool accept, std::string const& from = {}) override;
+    std::vector<PeerInvitationSummary> invitations_waiting() const override;
     int sessions_made() const { return m_sessions_made; }
     std::vector<SimAdvertisement> const& advertisements() const { return m_advertisements; }
 

@@ -14,6 +14,7 @@ void SimPlatform::install(AppContext& context)
     context.services.provide<ReviewPrompt>(review_prompt);
     peers->use_clock(context.loop);
     context.services.provide<PeerConnectivity>(peers);
+    context.services.provide<PeerInvitations>(peers);
     capture->use_clock(context.loop);
     context.services.provide<CaptureService>(capture);
     context.services.provide<MediaService>(media);

@@ -60,7 +60,7 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
              { "library store", false }, { "microphone", false }, { "document reading", false },
              { "links, mail and share", false }, { "permissions", false }, { "text layout", false },
              { "camera", false }, { "media", false }, { "photo library", false }, { "player", false },
-             { "peer link", true }, { "watch", true } }) {
+             { "peer link", false }, { "watch", true } }) {
         SCOPED_TRACE(service);
         ASSERT_TRUE(table.contains(service));
         EXPECT_EQ(table[service].stand_in, stand_in);
@@ -75,9 +75,9 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     auto lines = rig.device->log().take_new_lines();
     auto line = std::find_if(lines.begin(), lines.end(), [](auto const& l) { return l.starts_with("Stand-ins in use: "); });
     ASSERT_NE(line, lines.end());
-    for (auto const* name : { "peer link", "watch" })
+    for (auto const* name : { "watch" })
         EXPECT_NE(line->find(name), std::string::npos) << *line;
-    for (auto const* name : { "microphone", "camera", "media", "photo library" })
+    for (auto const* name : { "microphone", "camera", "media", "photo library", "peer link" })
         EXPECT_EQ(line->find(name), std::string::npos) << *line;
 }
 

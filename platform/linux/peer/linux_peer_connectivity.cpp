@@ -299,6 +299,14 @@ bool LinuxPeerConnectivity::answer_invitation_with_id(std::uint64_t id, bool acc
     return m_shared->engine->answer(id, accept);
 }
 
+std::vector<PeerInvitationSummary> LinuxPeerConnectivity::invitations_waiting() const
+{
+    std::vector<PeerInvitationSummary> waiting;
+    for (auto const& question : pending_invitations())
+        waiting.push_back({ question.from, question.to });
+    return waiting;
+}
+
 bool LinuxPeerConnectivity::answer_invitation(bool accept, std::string const& from)
 {
     for (auto const& question : pending_invitations())

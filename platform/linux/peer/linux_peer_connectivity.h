@@ -44,7 +44,8 @@ struct PeerInvitationQuestion {
     std::string to;   // the display name of the session asked to join
 };
 
-class LinuxPeerConnectivity final : public PeerConnectivity {
+class LinuxPeerConnectivity final : public PeerConnectivity
+    , public PeerInvitations {
 public:
     explicit LinuxPeerConnectivity(LinuxPeerOptions);
     ~LinuxPeerConnectivity() override;
@@ -59,7 +60,8 @@ public:
     bool answer_invitation_with_id(std::uint64_t id, bool accept);
     // Answers the oldest invitation, or the oldest from the inviter with
     // display name `from`; false when there is none.
-    bool answer_invitation(bool accept, std::string const& from = {});
+    bool answer_invitation(bool accept, std::string const& from = {}) override;
+    std::vector<PeerInvitationSummary> invitations_waiting() const override;
     // Called on the platform queue whenever the list of pending
     // invitations changes (one arrives, is answered, lapses or its
     // inviter goes away).
