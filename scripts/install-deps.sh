@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     # back ends
-    libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libpugixml-dev
+    libsqlite3-dev sqlite3 libxxhash-dev nlohmann-json3-dev libzip-dev libpugixml-dev
     libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox

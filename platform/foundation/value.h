@@ -6,12 +6,16 @@
 // integer 2 is not the double 2.0. Equality is structural ("record equality"):
 // lists compare element by element, records key by key, strings exactly.
 //
-// Values are plain C++ values. Copying a Value copies its content, so whatever
-// the store hands back can be changed freely without touching the store.
+// Values behave as plain C++ values: whatever the store hands back can be
+// changed freely without touching the store. Strings are immutable and shared
+// between copies, so copying a list of ten thousand script texts copies ten
+// thousand pointers, not twenty megabytes; a string is only ever replaced,
+// never changed in place, so no copy can see another's change.
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +38,34 @@ struct Bytes {
 
 enum class Kind { String, Integer, Boolean, Double, Bytes, List, Record };
 
+// The immutable, shared text of a string value. The empty string needs no
+// storage.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::string s)
+        : m_text(s.empty() ? nullptr : std::make_shared<std::string const>(std::move(s)))
+    {
+    }
+    std::string const& str() const { return m_text ? *m_text : empty(); }
+    // Whether both share one storage: then they are equal without a look at
+    // the characters.
+    bool same_storage(SharedText const& other) const { return m_text == other.m_text; }
+    bool operator==(SharedText const& other) const { return m_text == other.m_text || str() == other.str(); }
+
+private:
+    static std::string const& empty();
+    std::shared_ptr<std::string const> m_text;
+};
+
 std::string_view kind_name(Kind);
 
 class Value {
 public:
-    Value() : m_data(std::string {}) { }
-    Value(std::string s) : m_data(std::move(s)) { }
-    Value(char const* s) : m_data(std::string(s)) { }
-    Value(std::string_view s) : m_data(std::string(s)) { }
+    Value() : m_data(SharedText {}) { }
+    Value(std::string s) : m_data(SharedText(std::move(s))) { }
+    Value(char const* s) : m_data(SharedText(std::string(s))) { }
+    Value(std::string_view s) : m_data(SharedText(std::string(s))) { }
     Value(std::int64_t i) : m_data(i) { }
     Value(int i) : m_data(std::int64_t { i }) { }
     Value(bool b) : m_data(b) { }
@@ -62,7 +86,7 @@ public:
 
     // Checked accessors: calling the wrong one is a programming error and
     // throws std::bad_variant_access.
-    std::string const& as_string() const { return std::get<std::string>(m_data); }
+    std::string const& as_string() const { return std::get<SharedText>(m_data).str(); }
     std::int64_t as_integer() const { return std::get<std::int64_t>(m_data); }
     bool as_boolean() const { return std::get<bool>(m_data); }
     double as_double() const { return std::get<double>(m_data); }
@@ -83,8 +107,12 @@ public:
 
     bool operator==(Value const& other) const { return m_data == other.m_data; }
 
+    // Whether the two are known equal without comparing content: the same
+    // shared string, or equal scalars. False says nothing.
+    bool same_storage(Value const& other) const;
+
 private:
-    std::variant<std::string, std::int64_t, bool, double, Bytes, List, Record> m_data;
+    std::variant<SharedText, std::int64_t, bool, double, Bytes, List, Record> m_data;
 };
 
 // A short typed description, e.g. `list[string "a", integer 3]`, for logs and
