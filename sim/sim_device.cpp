@@ -7,6 +7,8 @@
 #include "settings/SettingsTableViewController.h"
 #include "platform/ui/navigation_controller.h"
 
+#include <stdexcept>
+
 namespace cw {
 
 SimDevice::SimDevice(RunLoop& loop, SimDeviceOptions options)
@@ -26,7 +28,12 @@ SimDevice::SimDevice(RunLoop& loop, SimDeviceOptions options)
     if (options.data_dir) {
         setup.paths = Paths::resolve(options.data_dir);
         setup.paths.ensure_folders();
-        persistence = std::make_unique<SqlitePersistence>(setup.paths.store_file(), [log = m_log](std::string const& line) { log->write(line); });
+        auto sqlite = std::make_unique<SqlitePersistence>(setup.paths.store_file(), [log = m_log](std::string const& line) { log->write(line); });
+        // Another program on the folder, or a file from a newer version:
+        // refuse to run on it rather than show an empty library.
+        if (sqlite->status() == SqlitePersistence::Status::HeldElsewhere || sqlite->status() == SqlitePersistence::Status::NewerFormat)
+            throw std::runtime_error(sqlite->failure());
+        persistence = std::move(sqlite);
     } else {
         setup.paths = Paths { "/nonexistent-cuewright-data" };
         persistence = std::make_unique<MemoryPersistence>(std::move(options.store));
