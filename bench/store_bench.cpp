@@ -188,7 +188,7 @@ void BM_CreateOrDeleteScript(benchmark::State& state)
         for (auto const* key : per_script) {
             List list = store.list(key);
             if (create)
-                list.insert(list.begin() + std::ptrdiff_t(at), std::string(key) == "combinedDataSource" ? Value(script_record(-1)) : Value(script_text(-1)));
+                list.insert(list.begin() + std::ptrdiff_t(at), std::string(key) == "combinedDataSource" ? Value(script_record(-1)) : Value(script_text(scripts + 1)));
             else
                 list.erase(list.begin() + std::ptrdiff_t(at));
             store.set(key, std::move(list));
@@ -212,14 +212,22 @@ BENCHMARK(BM_CreateOrDeleteScript)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
 // does and flushes. Runs in a fresh process so nothing of the benchmark
 // itself counts; "peak_over_text" is the peak resident size over the text
 // bytes.
-int peak_memory_child(char const* database)
+int peak_memory_child(char const* database, char const* report)
 {
     cw::Defaults store(std::make_unique<cw::SqlitePersistence>(database, log_line));
     List const home_copy = store.list("scriptTextArray");
     List texts = store.list("scriptTextArray");
-    texts[texts.size() / 2] = Value(script_text(-2));
+    texts[texts.size() / 2] = Value(script_text(7));
     store.set("scriptTextArray", std::move(texts));
     store.flush();
+    // The high-water mark of this process alone (a spawned child's rusage
+    // would also count its parent's peak from before the exec).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::ofstream(report) << std::stol(line.substr(6)) << '\n';
+    }
     return home_copy.empty() || store.has_unsaved_changes() ? 1 : 0;
 }
 
@@ -227,11 +235,12 @@ void BM_PeakMemory(benchmark::State& state)
 {
     int const scripts = int(state.range(0));
     std::string const database = LibraryOnDisk::of(scripts).path().string();
+    std::string const report = database + ".peak";
     long peak_kb = 0;
     for (auto _ : state) {
         char arg0[] = "store_bench";
         char arg1[] = "--peak-memory-child";
-        char* argv[] = { arg0, arg1, const_cast<char*>(database.c_str()), nullptr };
+        char* argv[] = { arg0, arg1, const_cast<char*>(database.c_str()), const_cast<char*>(report.c_str()), nullptr };
         pid_t child = 0;
         if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) {
             state.SkipWithError("cannot start the child");
@@ -243,7 +252,7 @@ void BM_PeakMemory(benchmark::State& state)
             state.SkipWithError("the child failed");
             break;
         }
-        peak_kb = usage.ru_maxrss;
+        std::ifstream(report) >> peak_kb;
     }
     state.counters["peak_MB"] = double(peak_kb) / 1024.0;
     state.counters["peak_over_text"] = double(peak_kb) * 1024.0 / (double(scripts) * 2048.0);
@@ -254,8 +263,15 @@ BENCHMARK(BM_PeakMemory)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--peak-memory-child") == 0)
-        return peak_memory_child(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--make-library") == 0) {
+        // A library left on disk, for looking at by hand.
+        cw::ChangeSet changes;
+        for (auto& [key, value] : library(std::atoi(argv[2])))
+            changes[key] = std::move(value);
+        return cw::SqlitePersistence(argv[3], log_line).write(changes) ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--peak-memory-child") == 0)
+        return peak_memory_child(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -20,6 +20,24 @@ bool same(Value const& a, Value const& b)
     return a.same_storage(b) || a == b;
 }
 
+// Splits elements [begin, end) into pieces within the limits; answers each
+// piece's element count.
+std::vector<std::size_t> piece_counts(List const& list, std::size_t begin, std::size_t end)
+{
+    std::vector<std::size_t> counts;
+    std::size_t count = 0, bytes = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        bytes += encoded_size(list[i]).value_or(0);
+        if (++count >= stored::kPieceElements || bytes >= stored::kPieceBytes) {
+            counts.push_back(count);
+            count = bytes = 0;
+        }
+    }
+    if (count)
+        counts.push_back(count);
+    return counts;
+}
+
 fs::path log_path(fs::path const& database)
 {
     return database.string() + "-wal";
@@ -158,64 +176,95 @@ void SqlitePersistence::check_log_file()
     m_rewrite_all = m_rewrite_all || rewrite;
 }
 
+StoreProblem SqlitePersistence::write_piece(std::string const& key, std::int64_t id, List const& list, std::size_t begin, std::size_t count)
+{
+    m_buffer.clear();
+    if (!stored::frame_piece(id, list.begin() + std::ptrdiff_t(begin), list.begin() + std::ptrdiff_t(begin + count), m_buffer))
+        return { StoreProblem::Damage, "the value of \"" + key + "\" nests deeper than " + std::to_string(kMaxValueDepth) + " levels", 0 };
+    return m_file->put_piece(id, m_buffer);
+}
+
+// Writes a long list in pieces. Against the pieces written last, only those
+// that hold a changed, added or removed element are written again, and the
+// list of pieces only when pieces were added, removed or resized.
 StoreProblem SqlitePersistence::write_list(std::string const& key, List const& list, bool complete,
     std::map<std::string, std::optional<stored::PiecedList>>& staged)
 {
-    stored::PiecedList next;
-    next.values = list;
+    stored::PiecedList next { list, {}, {} };
     auto const found = complete ? m_pieced.end() : m_pieced.find(key);
-    bool head_changed = true;
-    std::size_t from = 0, old_end = 0, new_end = list.size();
-    if (found != m_pieced.end()) {
-        auto const& old = found->second;
-        std::size_t const n = old.values.size(), m = list.size();
+    std::size_t const m = list.size();
+    std::size_t first = 0, last = 0, span_start = 0, span_end = 0, new_end = m;
+    stored::PiecedList const* old = nullptr;
+    if (found != m_pieced.end() && !found->second.values.empty()) {
+        old = &found->second;
+        auto const& values = old->values;
+        std::size_t const n = values.size();
         // The common start and end; a one-script change leaves at most one
         // element between them.
-        while (from < n && from < m && same(old.values[from], list[from]))
+        std::size_t from = 0, tail = 0;
+        while (from < n && from < m && same(values[from], list[from]))
             ++from;
-        std::size_t tail = 0;
-        while (tail < n - from && tail < m - from && same(old.values[n - 1 - tail], list[m - 1 - tail]))
+        while (tail < n - from && tail < m - from && same(values[n - 1 - tail], list[m - 1 - tail]))
             ++tail;
-        old_end = n - tail;
-        new_end = m - tail;
-        next.ids.assign(old.ids.begin(), old.ids.begin() + std::ptrdiff_t(from));
-        if (n == m) {
-            // Same length: changed elements are rewritten under their ids.
-            head_changed = false;
-            for (std::size_t i = from; i < old_end; ++i) {
-                std::int64_t const id = old.ids[i];
-                next.ids.push_back(id);
-                if (same(old.values[i], list[i]))
-                    continue;
-                m_buffer.clear();
-                if (!stored::frame_element(id, list[i], m_buffer))
-                    return { StoreProblem::Damage, "an element of \"" + key + "\" nests too deeply", 0 };
-                if (auto p = m_file->put_element(id, m_buffer))
-                    return p;
-            }
-            next.ids.insert(next.ids.end(), old.ids.begin() + std::ptrdiff_t(old_end), old.ids.end());
+        if (from == n && n == m) {
+            next.ids = old->ids;
+            next.counts = old->counts;
             staged[key] = std::move(next);
             return {};
         }
-        for (std::size_t i = from; i < old_end; ++i) {
-            if (auto p = m_file->delete_element(old.ids[i]))
+        // The pieces that hold the change; an append goes into the last.
+        std::size_t const anchor = std::min(from, n - 1);
+        while (span_start + old->counts[first] <= anchor)
+            span_start += old->counts[first++];
+        last = first;
+        span_end = span_start + old->counts[first];
+        while (span_end < n - tail)
+            span_end += old->counts[++last];
+        new_end = span_end + m - n;
+        next.ids.assign(old->ids.begin(), old->ids.begin() + std::ptrdiff_t(first));
+        next.counts.assign(old->counts.begin(), old->counts.begin() + std::ptrdiff_t(first));
+    } else if (found != m_pieced.end()) {
+        staged[key] = std::nullopt;
+        for (auto id : found->second.ids) {
+            if (auto p = m_file->delete_piece(id))
                 return p;
         }
     }
-    for (std::size_t i = from; i < new_end; ++i) {
-        std::int64_t const id = m_next_id++;
+
+    auto const counts = piece_counts(list, span_start, new_end);
+    bool const same_shape = old && std::equal(counts.begin(), counts.end(), old->counts.begin() + std::ptrdiff_t(first), old->counts.begin() + std::ptrdiff_t(last + 1));
+    std::size_t at = span_start;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        std::int64_t id;
+        bool changed = true;
+        if (same_shape) {
+            id = old->ids[first + k];
+            changed = !std::equal(list.begin() + std::ptrdiff_t(at), list.begin() + std::ptrdiff_t(at + counts[k]),
+                old->values.begin() + std::ptrdiff_t(at), same);
+        } else {
+            id = m_next_id++;
+        }
+        if (changed) {
+            if (auto p = write_piece(key, id, list, at, counts[k]))
+                return p;
+        }
         next.ids.push_back(id);
-        m_buffer.clear();
-        if (!stored::frame_element(id, list[i], m_buffer))
-            return { StoreProblem::Damage, "an element of \"" + key + "\" nests too deeply", 0 };
-        if (auto p = m_file->put_element(id, m_buffer))
-            return p;
+        next.counts.push_back(counts[k]);
+        at += counts[k];
     }
-    if (found != m_pieced.end())
-        next.ids.insert(next.ids.end(), found->second.ids.begin() + std::ptrdiff_t(old_end), found->second.ids.end());
-    if (head_changed) {
+    if (old) {
+        if (!same_shape) {
+            for (std::size_t k = first; k <= last; ++k) {
+                if (auto p = m_file->delete_piece(old->ids[k]))
+                    return p;
+            }
+        }
+        next.ids.insert(next.ids.end(), old->ids.begin() + std::ptrdiff_t(last + 1), old->ids.end());
+        next.counts.insert(next.counts.end(), old->counts.begin() + std::ptrdiff_t(last + 1), old->counts.end());
+    }
+    if (!same_shape) {
         m_buffer.clear();
-        stored::frame_pieced(key, next.ids, m_buffer);
+        stored::frame_pieced(key, next.ids, next.counts, m_buffer);
         if (auto p = m_file->put_row(key, m_buffer))
             return p;
     }
@@ -251,7 +300,7 @@ bool SqlitePersistence::write_contents(ChangeSet const& changes, bool complete)
         } else {
             if (old != m_pieced.end()) {
                 for (auto id : old->second.ids) {
-                    if ((problem = m_file->delete_element(id)))
+                    if ((problem = m_file->delete_piece(id)))
                         break;
                 }
                 staged[key] = std::nullopt;

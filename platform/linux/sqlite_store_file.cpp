@@ -55,11 +55,11 @@ struct StoreFile::Statements {
     sqlite3_stmt* rollback { nullptr };
     sqlite3_stmt* put_row { nullptr };
     sqlite3_stmt* delete_row { nullptr };
-    sqlite3_stmt* put_element { nullptr };
-    sqlite3_stmt* delete_element { nullptr };
+    sqlite3_stmt* put_piece { nullptr };
+    sqlite3_stmt* delete_piece { nullptr };
     ~Statements()
     {
-        for (auto* s : { begin, commit, rollback, put_row, delete_row, put_element, delete_element })
+        for (auto* s : { begin, commit, rollback, put_row, delete_row, put_piece, delete_piece })
             sqlite3_finalize(s);
     }
 };
@@ -154,11 +154,11 @@ StoreProblem StoreFile::open_for_salvage(fs::path const& path)
     auto problem = open(path, Mode::ReadOnly, false);
     if (problem.type != StoreProblem::Damage || !m_db)
         return problem;
-    Statement elements(m_db, "SELECT id FROM element LIMIT 0");
+    Statement pieces(m_db, "SELECT id FROM piece LIMIT 0");
     Statement store(m_db, "SELECT key, value FROM store LIMIT 0");
     if (!store.s)
         return problem;
-    m_format = elements.s ? stored::kFormatVersion : 1;
+    m_format = pieces.s ? stored::kFormatVersion : 1;
     return {};
 }
 
@@ -187,7 +187,7 @@ StoreProblem StoreFile::check_schema(bool)
         return { StoreProblem::Newer, "it is format version " + std::to_string(m_format) + ", written by a newer Cuewright; this one reads versions up to " + std::to_string(stored::kFormatVersion), 0 };
     if (m_format < 1)
         return { StoreProblem::Damage, "its format version " + std::to_string(m_format) + " is not one Cuewright writes", 0 };
-    Statement shape(m_db, m_format == 1 ? "SELECT key, value FROM store LIMIT 0" : "SELECT (SELECT key FROM store LIMIT 0), (SELECT id FROM element LIMIT 0)");
+    Statement shape(m_db, m_format == 1 ? "SELECT key, value FROM store LIMIT 0" : "SELECT (SELECT key FROM store LIMIT 0), (SELECT id FROM piece LIMIT 0)");
     if (!shape.s)
         return problem(sqlite3_errcode(m_db), "its tables are not Cuewright's");
     Statement upsert(m_db, kUpsert);
@@ -206,11 +206,11 @@ StoreProblem StoreFile::prepare_writes()
         { "ROLLBACK", &s.rollback },
         { kUpsert, &s.put_row },
         { "DELETE FROM store WHERE key = ?1", &s.delete_row },
-        { "INSERT OR REPLACE INTO element(id, value) VALUES(?1, ?2)", &s.put_element },
-        { "DELETE FROM element WHERE id = ?1", &s.delete_element },
+        { "INSERT OR REPLACE INTO piece(id, value) VALUES(?1, ?2)", &s.put_piece },
+        { "DELETE FROM piece WHERE id = ?1", &s.delete_piece },
     };
     for (auto const& [sql, into] : all) {
-        // The element table does not exist yet in a new or older file; it is
+        // The piece table does not exist yet in a new or older file; it is
         // made by reset_schema(), after which this runs again.
         int const code = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, into, nullptr);
         if (code != SQLITE_OK && m_format == stored::kFormatVersion)
@@ -254,28 +254,28 @@ StoreProblem StoreFile::delete_row(std::string const& key)
     return run(s);
 }
 
-StoreProblem StoreFile::put_element(std::int64_t id, std::string const& bytes)
+StoreProblem StoreFile::put_piece(std::int64_t id, std::string const& bytes)
 {
-    auto* s = m_statements->put_element;
+    auto* s = m_statements->put_piece;
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_blob64(s, 2, bytes.data(), bytes.size(), SQLITE_STATIC);
     return run(s);
 }
 
-StoreProblem StoreFile::delete_element(std::int64_t id)
+StoreProblem StoreFile::delete_piece(std::int64_t id)
 {
-    auto* s = m_statements->delete_element;
+    auto* s = m_statements->delete_piece;
     sqlite3_bind_int64(s, 1, id);
     return run(s);
 }
 
 StoreProblem StoreFile::reset_schema()
 {
-    int const code = exec("DROP TABLE IF EXISTS store; DROP TABLE IF EXISTS element; DROP TABLE IF EXISTS meta;"
+    int const code = exec("DROP TABLE IF EXISTS store; DROP TABLE IF EXISTS piece; DROP TABLE IF EXISTS meta;"
                           "CREATE TABLE meta(name TEXT PRIMARY KEY, value);"
                           "INSERT INTO meta(name, value) VALUES('format', 2);"
                           "CREATE TABLE store(key TEXT PRIMARY KEY, value BLOB NOT NULL);"
-                          "CREATE TABLE element(id INTEGER PRIMARY KEY, value BLOB NOT NULL)");
+                          "CREATE TABLE piece(id INTEGER PRIMARY KEY, value BLOB NOT NULL)");
     if (code != SQLITE_OK)
         return problem(code, "cannot make its tables");
     m_format = stored::kFormatVersion;

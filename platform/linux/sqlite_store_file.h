@@ -82,8 +82,8 @@ public:
     void roll_back();
     StoreProblem put_row(std::string const& key, std::string const& bytes);
     StoreProblem delete_row(std::string const& key);
-    StoreProblem put_element(std::int64_t id, std::string const& bytes);
-    StoreProblem delete_element(std::int64_t id);
+    StoreProblem put_piece(std::int64_t id, std::string const& bytes);
+    StoreProblem delete_piece(std::int64_t id);
     // Inside a write transaction: empties the file and makes it a current
     // format store.
     StoreProblem reset_schema();

@@ -67,9 +67,9 @@ int scan(sqlite3* db, std::string const& sql, std::set<std::int64_t>* seen, RowF
 // from both ends, so the damage costs only the rows it touched.
 StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& contents)
 {
-    std::string const table = store_table ? "store" : "element";
+    std::string const table = store_table ? "store" : "piece";
     std::string const columns = store_table ? "rowid, key, value" : "rowid, id, value";
-    std::unordered_map<std::int64_t, Value>* elements = nullptr;
+    std::unordered_map<std::int64_t, List>* pieces = nullptr;
     std::set<std::int64_t> seen;
 
     auto each = [&](sqlite3_stmt* s) {
@@ -94,7 +94,7 @@ StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& content
                 if (row->value)
                     contents.values.insert_or_assign(key, std::move(*row->value));
                 else
-                    contents.pieced[key].ids = std::move(row->ids);
+                    contents.pieced[key] = { {}, std::move(row->ids), std::move(row->counts) };
             }
             if (!why.empty()) {
                 contents.lost.push_back("\"" + key + "\": " + why);
@@ -103,14 +103,14 @@ StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& content
         } else {
             std::int64_t const id = sqlite3_column_int64(s, 1);
             contents.largest_id = std::max(contents.largest_id, id);
-            if (auto value = stored::read_element(id, column_bytes(s, 2), &why))
-                elements->emplace(id, std::move(*value));
+            if (auto piece = stored::read_piece(id, column_bytes(s, 2), &why))
+                pieces->emplace(id, std::move(*piece));
         }
     };
 
-    std::unordered_map<std::int64_t, Value> element_values;
+    std::unordered_map<std::int64_t, List> piece_values;
     if (!store_table)
-        elements = &element_values;
+        pieces = &piece_values;
 
     int code = scan(m_db, "SELECT " + columns + " FROM " + table, &seen, each);
     if (code != SQLITE_DONE) {
@@ -141,28 +141,31 @@ StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& content
     if (store_table)
         return {};
 
-    // Put the pieced lists together. A list that misses an element is cut
+    // Put the pieced lists together. A list that misses a piece is cut
     // short before it, the way a list written without an element for every
     // script reads.
-    for (auto it = contents.pieced.begin(); it != contents.pieced.end();) {
-        auto& [key, list] = *it;
-        list.values.reserve(list.ids.size());
+    for (auto& [key, list] : contents.pieced) {
+        std::size_t total = 0;
+        for (auto count : list.counts)
+            total += count;
+        list.values.reserve(total);
         std::size_t i = 0;
         for (; i < list.ids.size(); ++i) {
-            auto found = element_values.find(list.ids[i]);
-            if (found == element_values.end())
+            auto found = piece_values.find(list.ids[i]);
+            if (found == piece_values.end() || found->second.size() != list.counts[i])
                 break;
-            list.values.push_back(std::move(found->second));
-            element_values.erase(found);
+            for (auto& element : found->second)
+                list.values.push_back(std::move(element));
+            piece_values.erase(found);
         }
         if (i < list.ids.size()) {
-            contents.lost.push_back("\"" + key + "\": element " + std::to_string(i) + " of " + std::to_string(list.ids.size())
+            contents.lost.push_back("\"" + key + "\": elements from " + std::to_string(list.values.size()) + " of " + std::to_string(total)
                 + " cannot be read; the list is cut short there");
             contents.lost_keys.insert(key);
             list.ids.resize(i);
+            list.counts.resize(i);
         }
         contents.values.insert_or_assign(key, Value(list.values));
-        ++it;
     }
     return {};
 }

@@ -51,32 +51,34 @@ std::optional<std::uint64_t> get_varint(std::string_view bytes, std::size_t& pos
     return std::nullopt;
 }
 
-std::optional<std::vector<std::int64_t>> read_ids(std::string_view payload, std::string* why)
+bool read_pieces(std::string_view payload, Row& row, std::string* why)
 {
     std::size_t pos = 0;
     auto count = get_varint(payload, pos);
     if (!count || *count > payload.size()) {
-        *why = "its element count is unreadable";
-        return std::nullopt;
+        *why = "its piece count is unreadable";
+        return false;
     }
-    std::vector<std::int64_t> ids;
-    ids.reserve(*count);
+    row.ids.reserve(*count);
+    row.counts.reserve(*count);
     std::uint64_t previous = 0;
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto delta = get_varint(payload, pos);
-        if (!delta) {
-            *why = "its element ids end early";
-            return std::nullopt;
+        auto elements = delta ? get_varint(payload, pos) : std::nullopt;
+        if (!elements) {
+            *why = "its pieces end early";
+            return false;
         }
-        // Zigzag deltas: ids mostly ascend by one, so most take one byte.
+        // Zigzag differences: ids mostly ascend by one, so most take a byte.
         previous += (*delta >> 1) ^ (0 - (*delta & 1));
-        ids.push_back(static_cast<std::int64_t>(previous));
+        row.ids.push_back(static_cast<std::int64_t>(previous));
+        row.counts.push_back(*elements);
     }
     if (pos != payload.size()) {
-        *why = "stray bytes follow its element ids";
-        return std::nullopt;
+        *why = "stray bytes follow its pieces";
+        return false;
     }
-    return ids;
+    return true;
 }
 
 }
@@ -92,17 +94,18 @@ bool frame_whole(std::string_view key, Value const& value, std::string& out)
     return true;
 }
 
-void frame_pieced(std::string_view key, std::vector<std::int64_t> const& ids, std::string& out)
+void frame_pieced(std::string_view key, std::vector<std::int64_t> const& ids, std::vector<std::size_t> const& counts, std::string& out)
 {
     std::size_t const at = out.size();
     out.push_back(static_cast<char>(Pieced));
     out.append(kChecksumSize, '\0');
     put_varint(out, ids.size());
     std::uint64_t previous = 0;
-    for (auto id : ids) {
-        std::uint64_t const delta = static_cast<std::uint64_t>(id) - previous;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::uint64_t const delta = static_cast<std::uint64_t>(ids[i]) - previous;
         put_varint(out, (delta << 1) ^ (0 - (delta >> 63)));
-        previous = static_cast<std::uint64_t>(id);
+        put_varint(out, counts[i]);
+        previous = static_cast<std::uint64_t>(ids[i]);
     }
     put_checksum(out, at + 1, key_seed(key, Pieced));
 }
@@ -130,24 +133,23 @@ std::optional<Row> read_row(std::string_view key, std::string_view bytes, std::s
             return std::nullopt;
         return row;
     }
-    auto ids = read_ids(payload, why);
-    if (!ids)
+    if (!read_pieces(payload, row, why))
         return std::nullopt;
-    row.ids = std::move(*ids);
     return row;
 }
 
-bool frame_element(std::int64_t id, Value const& value, std::string& out)
+bool frame_piece(std::int64_t id, List::const_iterator begin, List::const_iterator end, std::string& out)
 {
     std::size_t const at = out.size();
     out.append(kChecksumSize, '\0');
-    if (!encode_value(value, out))
+    // The same bytes as the list of these elements would encode to.
+    if (!encode_value(Value(List(begin, end)), out))
         return false;
     put_checksum(out, at, static_cast<std::uint64_t>(id));
     return true;
 }
 
-std::optional<Value> read_element(std::int64_t id, std::string_view bytes, std::string* why)
+std::optional<List> read_piece(std::int64_t id, std::string_view bytes, std::string* why)
 {
     if (bytes.size() < kChecksumSize) {
         *why = "it is too short";
@@ -157,7 +159,13 @@ std::optional<Value> read_element(std::int64_t id, std::string_view bytes, std::
         *why = "its checksum does not match";
         return std::nullopt;
     }
-    return decode_value(bytes.substr(kChecksumSize), why);
+    auto value = decode_value(bytes.substr(kChecksumSize), why);
+    if (!value || !value->is_list()) {
+        if (value)
+            *why = "it is not a list";
+        return std::nullopt;
+    }
+    return std::move(value->as_list());
 }
 
 }

@@ -190,10 +190,10 @@ std::vector<Damage> damages()
                               "CREATE TABLE store(key TEXT, value BLOB);");
             },
             "store table is not Cuewright's" },
-        { "format version 2 without its element table",
+        { "format version 2 without its piece table",
             [](fs::path const& path) {
                 valid_store_with(path, { { "a", 1 } });
-                run_sql(path, "DROP TABLE element");
+                run_sql(path, "DROP TABLE piece");
             },
             "tables are not Cuewright's" },
         { "unreadable row",
