@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,6 +390,58 @@ TEST_F(SqlitePersistenceTest, KilledWriterLeavesWholeTurns)
         for (auto const& key : keys)
             EXPECT_EQ(turn_of(values.at(key)), turn) << key;
     }
+}
+
+}
+}
+
+namespace cw {
+namespace {
+
+// Lists written by difference come back exactly, whatever the edits: one
+// element changed, added or removed anywhere, runs of them, lists growing
+// past a piece and shrinking to a few elements, kinds changing.
+TEST_F(SqlitePersistenceTest, ListsWrittenByDifferenceReadBackExactly)
+{
+    std::mt19937 random(7);
+    auto element = [&](int n) -> Value {
+        switch (random() % 4) {
+        case 0: return std::string(random() % 3000, char('a' + n % 26));
+        case 1: return double(n) / 3;
+        case 2: return Record { { "name", "Script " + std::to_string(n) }, { "type", "Script" } };
+        default: return n % 2 == 0;
+        }
+    };
+    Store memory;
+    auto store = open_store();
+    int n = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        std::string const key = "list" + std::to_string(random() % 3);
+        List list = memory.contains(key) ? memory[key].as_list() : List {};
+        std::size_t const at = list.empty() ? 0 : random() % (list.size() + 1);
+        switch (random() % 6) {
+        case 0: list.insert(list.begin() + std::ptrdiff_t(at), element(++n)); break;
+        case 1: for (int k = 0; k < 300; ++k) list.push_back(element(++n)); break;
+        case 2: if (at < list.size()) list.erase(list.begin() + std::ptrdiff_t(at)); break;
+        case 3: if (at < list.size()) list[at] = element(++n); break;
+        case 4: if (list.size() > 40) list.erase(list.begin() + 5, list.end() - 5); break;
+        default: list.insert(list.begin() + std::ptrdiff_t(at), 20, element(++n)); break;
+        }
+        memory[key] = list;
+        ASSERT_TRUE(store->write({ { key, Value(list) } }));
+        if (step % 25 == 0 || step == 299) {
+            ASSERT_TRUE(test::same_bits(reopen_and_load(), memory));
+        }
+    }
+    // And a fresh start reads the same pieces back.
+    store.reset();
+    auto again = open_store();
+    EXPECT_TRUE(test::same_bits(again->load(), memory));
+    memory["list0"] = Value(List { 1, 2 });
+    ASSERT_TRUE(again->write({ { "list0", memory["list0"] } }));
+    EXPECT_TRUE(test::same_bits(reopen_and_load(), memory));
+    EXPECT_EQ(query_column(m_path, "PRAGMA integrity_check"), std::vector<std::string> { "ok" });
 }
 
 }
