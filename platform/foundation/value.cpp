@@ -37,6 +37,8 @@ bool Value::same_storage(Value const& other) const
     case Kind::Boolean:
         return m_data == other.m_data;
     case Kind::Double: return std::bit_cast<std::uint64_t>(as_double()) == std::bit_cast<std::uint64_t>(other.as_double());
+    case Kind::List: return std::get<SharedContainer<List>>(m_data).same_storage(std::get<SharedContainer<List>>(other.m_data));
+    case Kind::Record: return std::get<SharedContainer<Record>>(m_data).same_storage(std::get<SharedContainer<Record>>(other.m_data));
     default: return false;
     }
 }

@@ -7,10 +7,13 @@
 // lists compare element by element, records key by key, strings exactly.
 //
 // Values behave as plain C++ values: whatever the store hands back can be
-// changed freely without touching the store. Strings are immutable and shared
-// between copies, so copying a list of ten thousand script texts copies ten
-// thousand pointers, not twenty megabytes; a string is only ever replaced,
-// never changed in place, so no copy can see another's change.
+// changed freely without touching the store. Underneath, strings, lists and
+// records are shared between copies: strings are immutable, and a list or
+// record is copied the moment it is changed through a value that shares it
+// (copy on write). So copying the library's lists copies pointers, not
+// megabytes of text and tens of thousands of records. Hold the reference
+// that as_list() or as_record() hands out only while changing that value:
+// a copy made of the value in between would see the changes too.
 
 #include <cstdint>
 #include <iosfwd>
@@ -60,6 +63,35 @@ private:
 
 std::string_view kind_name(Kind);
 
+// The shared storage of a list or record, copied on first change.
+template<typename T>
+class SharedContainer {
+public:
+    SharedContainer() = default;
+    explicit SharedContainer(T content)
+        : m_content(content.empty() ? nullptr : std::make_shared<T>(std::move(content)))
+    {
+    }
+    T const& get() const
+    {
+        static T const empty;
+        return m_content ? *m_content : empty;
+    }
+    T& change()
+    {
+        if (!m_content)
+            m_content = std::make_shared<T>();
+        else if (m_content.use_count() > 1)
+            m_content = std::make_shared<T>(*m_content);
+        return *m_content;
+    }
+    bool same_storage(SharedContainer const& other) const { return m_content == other.m_content; }
+    bool operator==(SharedContainer const& other) const { return m_content == other.m_content || get() == other.get(); }
+
+private:
+    std::shared_ptr<T> m_content;
+};
+
 class Value {
 public:
     Value() : m_data(SharedText {}) { }
@@ -71,8 +103,8 @@ public:
     Value(bool b) : m_data(b) { }
     Value(double d) : m_data(d) { }
     Value(Bytes b) : m_data(std::move(b)) { }
-    Value(List l) : m_data(std::move(l)) { }
-    Value(Record r) : m_data(std::move(r)) { }
+    Value(List l) : m_data(SharedContainer<List>(std::move(l))) { }
+    Value(Record r) : m_data(SharedContainer<Record>(std::move(r))) { }
 
     Kind kind() const { return static_cast<Kind>(m_data.index()); }
 
@@ -91,10 +123,11 @@ public:
     bool as_boolean() const { return std::get<bool>(m_data); }
     double as_double() const { return std::get<double>(m_data); }
     Bytes const& as_bytes() const { return std::get<Bytes>(m_data); }
-    List const& as_list() const { return std::get<List>(m_data); }
-    Record const& as_record() const { return std::get<Record>(m_data); }
-    List& as_list() { return std::get<List>(m_data); }
-    Record& as_record() { return std::get<Record>(m_data); }
+    List const& as_list() const { return std::get<SharedContainer<List>>(m_data).get(); }
+    Record const& as_record() const { return std::get<SharedContainer<Record>>(m_data).get(); }
+    // For changing the list or record in place (see the note above).
+    List& as_list() { return std::get<SharedContainer<List>>(m_data).change(); }
+    Record& as_record() { return std::get<SharedContainer<Record>>(m_data).change(); }
 
     // Lenient readers used where the store's callers want "a number" or
     // "a flag" the way the platform store hands them out.
@@ -108,11 +141,11 @@ public:
     bool operator==(Value const& other) const { return m_data == other.m_data; }
 
     // Whether the two are known equal without comparing content: the same
-    // shared string, or equal scalars. False says nothing.
+    // shared string, list or record, or equal scalars. False says nothing.
     bool same_storage(Value const& other) const;
 
 private:
-    std::variant<SharedText, std::int64_t, bool, double, Bytes, List, Record> m_data;
+    std::variant<SharedText, std::int64_t, bool, double, Bytes, SharedContainer<List>, SharedContainer<Record>> m_data;
 };
 
 // A short typed description, e.g. `list[string "a", integer 3]`, for logs and

@@ -178,7 +178,11 @@ StoreProblem StoreFile::read(StoreContents& contents, bool quick_check)
     StoreProblem result;
     if (quick_check) {
         sqlite3_stmt* s = nullptr;
-        code = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &s, nullptr);
+        // The rows are all read below, which walks every page of both
+        // tables and finds their damage; this adds the store table's key
+        // index, which reading never touches. Checking the whole file as
+        // well would cost a fifth of a large library's start.
+        code = sqlite3_prepare_v2(m_db, "PRAGMA quick_check('store')", -1, &s, nullptr);
         if (code == SQLITE_OK)
             code = sqlite3_step(s);
         if (code == SQLITE_ROW) {
