@@ -317,7 +317,12 @@ void SqlitePersistence::set_aside(std::string const& reason, StoreContents const
         log("store: the store at " + m_path.string() + " could not be read (" + reason + "); moved it to " + target.string()
             + " and started with an empty store");
     m_pieced.clear();
-    if (!open_for_writing(true) || !keep)
+    if (!open_for_writing(true)) {
+        // What was kept goes into the fresh file once it can be made.
+        m_rewrite_all = keep != nullptr;
+        return;
+    }
+    if (!keep)
         return;
     ChangeSet all;
     for (auto const& [key, value] : keep->values)

@@ -51,6 +51,10 @@ bool SqlitePersistence::write(ChangeSet const& changes)
     // same, so that only what changed is written.
     if (!m_loaded && m_file && (m_status == Status::Ready || m_status == Status::Trouble))
         load();
+    if (m_access == Access::Inspect) {
+        log("store: not saving " + std::to_string(changes.size()) + " changed keys: " + m_path.string() + " is open for reading only");
+        return false;
+    }
     if (!m_loaded) {
         log("store: not saving " + std::to_string(changes.size()) + " changed keys: " + (m_failure.empty() ? "the store was not loaded" : m_failure));
         return false;
@@ -122,9 +126,10 @@ bool SqlitePersistence::reopen_for_writing()
         return m_file != nullptr;
     }
     if (!existed || m_file->format() == 1) {
-        // A file made just now holds nothing of what was loaded; an older
-        // format is rewritten whole.
-        m_rewrite_all = !contents.values.empty() || m_file->format() == 1 || existed;
+        // A file made just now holds nothing of what was loaded (it may have
+        // gone since), and an older format is rewritten whole: either way
+        // everything in memory goes in.
+        m_rewrite_all = true;
         m_pieced.clear();
     } else {
         m_pieced = std::move(contents.pieced);

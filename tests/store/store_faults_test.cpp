@@ -290,3 +290,44 @@ TEST_F(StoreFaultsTest, AReadOnlyFolderShowsTheLibraryAndSaysChangesAreNotSaved)
 
 }
 }
+
+namespace cw {
+namespace {
+
+// Many edits, creations and deletions in a library: the database and its log
+// stay near the library's own size instead of growing with every change.
+TEST_F(StoreFaultsTest, TheFileDoesNotKeepGrowing)
+{
+    Defaults store(std::make_unique<SqlitePersistence>(m_path, nullptr));
+    for (auto& [key, value] : library(2000))
+        store.set(key, value);
+    ASSERT_TRUE(store.synchronize());
+    auto size_on_disk = [&] {
+        std::error_code ignored;
+        auto wal = fs::file_size(m_path.string() + "-wal", ignored);
+        return fs::file_size(m_path) + (wal == std::uintmax_t(-1) ? 0 : wal);
+    };
+    auto const db_after_start = fs::file_size(m_path);
+    for (int turn = 0; turn < 600; ++turn) {
+        List texts = store.list("scriptTextArray");
+        List titles = store.list("scriptTitlesArray");
+        std::size_t const at = std::size_t(turn * 37) % texts.size();
+        if (turn % 3 == 2) {
+            texts.erase(texts.begin() + std::ptrdiff_t(at));
+            titles.erase(titles.begin() + std::ptrdiff_t(at));
+        } else if (turn % 3 == 1) {
+            texts.push_back(std::string(300, 'n') + std::to_string(turn));
+            titles.push_back("New " + std::to_string(turn));
+        } else {
+            texts[at] = std::string(300, 'e') + std::to_string(turn);
+        }
+        store.set("scriptTextArray", texts);
+        store.set("scriptTitlesArray", titles);
+        store.flush();
+    }
+    EXPECT_LT(size_on_disk(), db_after_start * 2 + 5 * 1024 * 1024) << db_after_start;
+    EXPECT_EQ(on_disk().at("scriptTextArray"), store.list("scriptTextArray"));
+}
+
+}
+}
