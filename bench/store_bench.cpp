@@ -259,6 +259,59 @@ void BM_PeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+#ifdef CUEWRIGHT_SIM
+// The whole headless program started on the library: process start, store
+// load and the home screen up, until it answers its launch. "peak_over_text"
+// is its peak resident size then, over the text bytes.
+void BM_ProgramColdStart(benchmark::State& state)
+{
+    int const scripts = int(state.range(0));
+    std::string const folder = LibraryOnDisk::of(scripts).path().parent_path().string();
+    long peak_kb = 0;
+    for (auto _ : state) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char arg0[] = "cuewright-sim";
+        char* argv[] = { arg0, nullptr };
+        pid_t child = 0;
+        int const spawned = posix_spawn(&child, CUEWRIGHT_SIM, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        if (spawned != 0) {
+            state.SkipWithError("cannot start the program");
+            break;
+        }
+        std::string const launch = "{\"cmd\":\"launch\",\"data_dir\":\"" + folder + "\"}\n";
+        bool answered = ::write(in[1], launch.data(), launch.size()) == ssize_t(launch.size());
+        char c = 0;
+        while (answered && ::read(out[0], &c, 1) == 1 && c != '\n') { }
+        state.PauseTiming();
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak_kb = std::stol(line.substr(6));
+        }
+        ::close(in[1]);
+        ::close(out[0]);
+        ::waitpid(child, nullptr, 0);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = double(peak_kb) / 1024.0;
+    state.counters["peak_over_text"] = double(peak_kb) * 1024.0 / (double(scripts) * 2048.0);
+}
+BENCHMARK(BM_ProgramColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
 }
 
 int main(int argc, char** argv)
