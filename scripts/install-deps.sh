@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     # back ends
-    libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libpugixml-dev libuchardet-dev
+    libsqlite3-dev sqlite3 libxxhash-dev nlohmann-json3-dev libzip-dev libpugixml-dev libuchardet-dev
     libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev nettle-dev
     # camera, takes and their pictures: GStreamer with V4L2, x264, AAC,
     # QuickTime muxing, JPEG and the sound server's source; the videos

@@ -3,6 +3,8 @@
 #include "platform/linux/document_reading.h"
 #include "platform/linux/sqlite_persistence.h"
 
+#include <stdexcept>
+
 namespace cw {
 
 static std::unique_ptr<Application> make_application(RunLoop& loop, SimDeviceOptions& options, sim::SimPlatform& platform, std::shared_ptr<CapturedLogSink> const& log)
@@ -19,7 +21,12 @@ static std::unique_ptr<Application> make_application(RunLoop& loop, SimDeviceOpt
     if (options.data_dir) {
         setup.paths = Paths::resolve(options.data_dir);
         setup.paths.ensure_folders();
-        persistence = std::make_unique<SqlitePersistence>(setup.paths.store_file(), [log](std::string const& line) { log->write(line); });
+        auto sqlite = std::make_unique<SqlitePersistence>(setup.paths.store_file(), [log](std::string const& line) { log->write(line); });
+        // Another program on the folder, or a file from a newer version:
+        // refuse to run on it rather than show an empty library.
+        if (sqlite->status() == SqlitePersistence::Status::HeldElsewhere || sqlite->status() == SqlitePersistence::Status::NewerFormat)
+            throw std::runtime_error(sqlite->failure());
+        persistence = std::move(sqlite);
     } else {
         setup.paths = Paths { "/nonexistent-cuewright-data" };
         persistence = std::make_unique<MemoryPersistence>(std::move(options.store));

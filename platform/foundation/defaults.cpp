@@ -92,7 +92,14 @@ bool Defaults::synchronize()
 
 void Defaults::flush()
 {
-    if (m_dirty.empty())
+    // After the persistence lost track of what it holds, every key goes
+    // out, so nothing the presenter saw saved is missing from the file.
+    bool const everything = m_persistence->wants_every_key();
+    if (everything) {
+        for (auto const& [key, value] : m_values)
+            m_dirty.insert(key);
+    }
+    if (m_dirty.empty() && !everything)
         return;
     ChangeSet changes;
     for (auto const& key : m_dirty) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -53,6 +54,10 @@ public:
     void flush();
 
     bool has_unsaved_changes() const { return !m_dirty.empty(); }
+    // Why changes cannot be saved now (the page shows it), or empty.
+    std::string save_trouble() const { return m_persistence->trouble(); }
+    // Keys whose stored values were damaged and could not be loaded.
+    std::vector<std::string> lost_keys() const { return m_persistence->lost_keys(); }
     std::map<std::string, Value> const& snapshot() const { return m_values; }
     // Replaces the whole content (store import). Every old and new key is
     // marked dirty so the next flush mirrors the import exactly.

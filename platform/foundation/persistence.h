@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -28,6 +29,18 @@ public:
     // the write failed; the store then keeps the keys dirty and tries again at
     // the next flush.
     virtual bool write(ChangeSet const& changes) = 0;
+
+    // Why changes cannot be saved right now, in words for the presenter
+    // (e.g. "the disk is full"), or empty while saving works.
+    virtual std::string trouble() const { return {}; }
+
+    // The keys whose stored values were damaged and could not be loaded.
+    virtual std::vector<std::string> lost_keys() const { return {}; }
+
+    // True while the persistence cannot tell what it holds (its log went
+    // missing, say): the next write must then carry every key, and keys it
+    // does not carry are removed.
+    virtual bool wants_every_key() { return false; }
 };
 
 // Keeps everything in memory; used by tests and by the headless driver when

@@ -1,5 +1,6 @@
 #include "value.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -18,6 +19,28 @@ std::string_view kind_name(Kind kind)
     case Kind::Record: return "record";
     }
     return "unknown";
+}
+
+std::string const& SharedText::empty()
+{
+    static std::string const text;
+    return text;
+}
+
+bool Value::same_storage(Value const& other) const
+{
+    if (kind() != other.kind())
+        return false;
+    switch (kind()) {
+    case Kind::String: return std::get<SharedText>(m_data).same_storage(std::get<SharedText>(other.m_data));
+    case Kind::Integer:
+    case Kind::Boolean:
+        return m_data == other.m_data;
+    case Kind::Double: return std::bit_cast<std::uint64_t>(as_double()) == std::bit_cast<std::uint64_t>(other.as_double());
+    case Kind::List: return std::get<SharedContainer<List>>(m_data).same_storage(std::get<SharedContainer<List>>(other.m_data));
+    case Kind::Record: return std::get<SharedContainer<Record>>(m_data).same_storage(std::get<SharedContainer<Record>>(other.m_data));
+    default: return false;
+    }
 }
 
 std::int64_t Value::to_integer() const

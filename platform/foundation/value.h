@@ -6,12 +6,19 @@
 // integer 2 is not the double 2.0. Equality is structural ("record equality"):
 // lists compare element by element, records key by key, strings exactly.
 //
-// Values are plain C++ values. Copying a Value copies its content, so whatever
-// the store hands back can be changed freely without touching the store.
+// Values behave as plain C++ values: whatever the store hands back can be
+// changed freely without touching the store. Underneath, strings, lists and
+// records are shared between copies: strings are immutable, and a list or
+// record is copied the moment it is changed through a value that shares it
+// (copy on write). So copying the library's lists copies pointers, not
+// megabytes of text and tens of thousands of records. Hold the reference
+// that as_list() or as_record() hands out only while changing that value:
+// a copy made of the value in between would see the changes too.
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,21 +41,70 @@ struct Bytes {
 
 enum class Kind { String, Integer, Boolean, Double, Bytes, List, Record };
 
+// The immutable, shared text of a string value. The empty string needs no
+// storage.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::string s)
+        : m_text(s.empty() ? nullptr : std::make_shared<std::string const>(std::move(s)))
+    {
+    }
+    std::string const& str() const { return m_text ? *m_text : empty(); }
+    // Whether both share one storage: then they are equal without a look at
+    // the characters.
+    bool same_storage(SharedText const& other) const { return m_text == other.m_text; }
+    bool operator==(SharedText const& other) const { return m_text == other.m_text || str() == other.str(); }
+
+private:
+    static std::string const& empty();
+    std::shared_ptr<std::string const> m_text;
+};
+
 std::string_view kind_name(Kind);
+
+// The shared storage of a list or record, copied on first change.
+template<typename T>
+class SharedContainer {
+public:
+    SharedContainer() = default;
+    explicit SharedContainer(T content)
+        : m_content(content.empty() ? nullptr : std::make_shared<T>(std::move(content)))
+    {
+    }
+    T const& get() const
+    {
+        static T const empty;
+        return m_content ? *m_content : empty;
+    }
+    T& change()
+    {
+        if (!m_content)
+            m_content = std::make_shared<T>();
+        else if (m_content.use_count() > 1)
+            m_content = std::make_shared<T>(*m_content);
+        return *m_content;
+    }
+    bool same_storage(SharedContainer const& other) const { return m_content == other.m_content; }
+    bool operator==(SharedContainer const& other) const { return m_content == other.m_content || get() == other.get(); }
+
+private:
+    std::shared_ptr<T> m_content;
+};
 
 class Value {
 public:
-    Value() : m_data(std::string {}) { }
-    Value(std::string s) : m_data(std::move(s)) { }
-    Value(char const* s) : m_data(std::string(s)) { }
-    Value(std::string_view s) : m_data(std::string(s)) { }
+    Value() : m_data(SharedText {}) { }
+    Value(std::string s) : m_data(SharedText(std::move(s))) { }
+    Value(char const* s) : m_data(SharedText(std::string(s))) { }
+    Value(std::string_view s) : m_data(SharedText(std::string(s))) { }
     Value(std::int64_t i) : m_data(i) { }
     Value(int i) : m_data(std::int64_t { i }) { }
     Value(bool b) : m_data(b) { }
     Value(double d) : m_data(d) { }
     Value(Bytes b) : m_data(std::move(b)) { }
-    Value(List l) : m_data(std::move(l)) { }
-    Value(Record r) : m_data(std::move(r)) { }
+    Value(List l) : m_data(SharedContainer<List>(std::move(l))) { }
+    Value(Record r) : m_data(SharedContainer<Record>(std::move(r))) { }
 
     Kind kind() const { return static_cast<Kind>(m_data.index()); }
 
@@ -62,15 +118,16 @@ public:
 
     // Checked accessors: calling the wrong one is a programming error and
     // throws std::bad_variant_access.
-    std::string const& as_string() const { return std::get<std::string>(m_data); }
+    std::string const& as_string() const { return std::get<SharedText>(m_data).str(); }
     std::int64_t as_integer() const { return std::get<std::int64_t>(m_data); }
     bool as_boolean() const { return std::get<bool>(m_data); }
     double as_double() const { return std::get<double>(m_data); }
     Bytes const& as_bytes() const { return std::get<Bytes>(m_data); }
-    List const& as_list() const { return std::get<List>(m_data); }
-    Record const& as_record() const { return std::get<Record>(m_data); }
-    List& as_list() { return std::get<List>(m_data); }
-    Record& as_record() { return std::get<Record>(m_data); }
+    List const& as_list() const { return std::get<SharedContainer<List>>(m_data).get(); }
+    Record const& as_record() const { return std::get<SharedContainer<Record>>(m_data).get(); }
+    // For changing the list or record in place (see the note above).
+    List& as_list() { return std::get<SharedContainer<List>>(m_data).change(); }
+    Record& as_record() { return std::get<SharedContainer<Record>>(m_data).change(); }
 
     // Lenient readers used where the store's callers want "a number" or
     // "a flag" the way the platform store hands them out.
@@ -83,8 +140,12 @@ public:
 
     bool operator==(Value const& other) const { return m_data == other.m_data; }
 
+    // Whether the two are known equal without comparing content: the same
+    // shared string, list or record, or equal scalars. False says nothing.
+    bool same_storage(Value const& other) const;
+
 private:
-    std::variant<std::string, std::int64_t, bool, double, Bytes, List, Record> m_data;
+    std::variant<SharedText, std::int64_t, bool, double, Bytes, SharedContainer<List>, SharedContainer<Record>> m_data;
 };
 
 // A short typed description, e.g. `list[string "a", integer 3]`, for logs and

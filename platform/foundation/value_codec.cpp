@@ -312,6 +312,11 @@ bool encode_value(Value const& value, std::string& out)
     return encode_into(value, out, 1);
 }
 
+std::optional<std::size_t> encoded_size(Value const& value)
+{
+    return encoded_size(value, 1);
+}
+
 std::optional<std::string> encode_value(Value const& value)
 {
     std::string out;

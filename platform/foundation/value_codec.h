@@ -40,6 +40,9 @@ inline constexpr int kMaxValueDepth = 256;
 // value could not be read back, so it must not be written.
 bool encode_value(Value const& value, std::string& out);
 
+// The length of the encoding; none when the value nests too deeply.
+std::optional<std::size_t> encoded_size(Value const& value);
+
 // The encoding on its own; none when the value nests too deeply.
 std::optional<std::string> encode_value(Value const& value);
 

@@ -1,45 +1,43 @@
 #pragma once
 
 // The durable home of the defaults store: one SQLite database, usually
-// `<data root>/library.sqlite`, holding
+// `<data root>/library.sqlite` (format and rows: stored_form.h,
+// docs/store-format.md).
 //
-//   store(key TEXT PRIMARY KEY, value BLOB NOT NULL)   one row per key, the
-//                                                      value in the compact
-//                                                      binary form of
-//                                                      value_codec.h
-//   meta(name TEXT PRIMARY KEY, value)                 ("format", 1)
+// Each flush is one IMMEDIATE transaction that touches only what changed.
+// Long lists (the script texts, titles, settings lists and the library list)
+// are kept one element per row, and a flush compares the list it is given
+// with the one it wrote last, so editing, adding or removing one script
+// writes that script's rows and the lists' small id rows, not the lists.
 //
-// Each flush is one IMMEDIATE transaction that touches only the keys that
-// changed, so saving one script's settings never rewrites the script texts.
+// Durability: write-ahead logging with synchronous=FULL, so a flush that
+// returned true survives a crash or a power cut, and a flush cut short is
+// rolled back whole on the next open.
 //
-// Durability: the database runs in WAL mode with synchronous=FULL, so the
-// write-ahead log is synced at every commit. A flush that returned true
-// survives a crash of the program and a power cut alike, and a flush cut
-// short by either is rolled back as a whole on the next open. NORMAL would
-// be cheaper but may forget the last few flushes after a power cut, i.e. the
-// last edits the user saw saved. The price is one sync per flush, and the
-// store flushes at most once per main-loop turn: a settings-list flush,
-// sync included, stays around a millisecond (see bench/store_bench.cpp).
+// One program per data folder: opening for the program's own use takes the
+// lock of store_lock.h first. A folder someone else holds is not opened.
 //
-// Damage: a database that cannot be read (not a database, truncated, a
-// schema or format version we do not know, a failed structure check, a row
-// whose value does not decode) is never repaired or deleted in place. It is renamed beside itself
-// to `library.sqlite.corrupt-YYYYMMDDTHHMMSS` (its -wal, -shm and -journal
-// files with it), one log line says where it went, and the store starts
-// empty in a fresh file. A single bad row counts as damage of the whole file:
-// dropping just that row would silently lose the user's data, and carrying
-// on in a file SQLite has found inconsistent risks more of the same. If the
-// damaged file cannot be moved aside, nothing is written at all: the store
-// runs from memory, every flush fails and says why, and the file stays as it
-// was for the user to rescue.
+// Damage versus trouble. A file that is not a store, whose structure SQLite
+// finds broken, or whose rows fail their checksums is damage: it is renamed
+// to `library.sqlite.corrupt-YYYYMMDDTHHMMSS` (with its -wal, -shm and
+// -journal files), every value that still reads is loaded and written into a
+// fresh file, and the lost keys are logged and reported. Everything else (a
+// full disk, I/O errors, refused permissions, a busy lock, a read-only
+// folder) is trouble: the file is left alone, whatever can be read is
+// loaded, each flush retries, and trouble() says why saving does not work
+// until it does again. A file from a newer version is neither loaded nor
+// touched.
 
 #include "platform/foundation/persistence.h"
+#include "sqlite_store_file.h"
+#include "store_lock.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace cw {
 
@@ -48,13 +46,28 @@ public:
     using Logger = std::function<void(std::string const&)>;
 
     enum class Access {
-        // The program's own use: creates the file and its folders when
-        // missing and moves a damaged file aside.
+        // The program's own use: takes the folder's lock, creates the file
+        // and its folders when missing, and moves a damaged file aside.
         Own,
-        // Read-and-write use by tools (export, import): works only on an
-        // existing file, and reports damage through failure() rather than
-        // moving anything.
+        // Reading by tools (export): no lock, works only on an existing file,
+        // changes nothing, and reports damage through failure().
         Inspect,
+    };
+
+    enum class Status {
+        // Loaded, and changes are saved.
+        Ready,
+        // Loaded as far as it could be read; changes cannot be saved right
+        // now (trouble() says why) and every flush tries again.
+        Trouble,
+        // Another program holds this data folder. Nothing was read.
+        HeldElsewhere,
+        // The file was written by a newer version (needed_version()).
+        // Nothing was read or changed.
+        NewerFormat,
+        // The file exists but cannot be read at all; nothing was loaded and
+        // nothing will be saved, so that it is never overwritten.
+        Unreadable,
     };
 
     SqlitePersistence(std::filesystem::path database, Logger logger, Access access = Access::Own);
@@ -65,34 +78,61 @@ public:
 
     std::map<std::string, Value> load() override;
     bool write(ChangeSet const& changes) override;
+    std::string trouble() const override;
+    std::vector<std::string> lost_keys() const override;
+    bool wants_every_key() override { return m_rewrite_asked = m_rewrite_all; }
 
-    // Why the database is not usable, or empty when it is. In Own access
-    // this is only set when a damaged file could not be moved aside.
+    Status status() const { return m_status; }
+    // Why the store is not Ready, or empty when it is.
     std::string const& failure() const { return m_failure; }
-
+    // For NewerFormat: the version the file is in.
+    std::int64_t needed_version() const { return m_needed_version; }
+    // What another program holding the folder wrote beside the lock (its
+    // address), when it did.
+    std::optional<std::string> const& holder_note() const { return m_holder_note; }
     // Where the damaged file was moved, when that happened.
     std::optional<std::filesystem::path> const& moved_aside_to() const { return m_moved_aside_to; }
-
     std::filesystem::path const& path() const { return m_path; }
 
-private:
-    struct Connection;
+    // Leaves a line (the address the program serves on) beside the lock for
+    // a second program to show; removed when this store closes.
+    bool announce(std::string const& note);
 
+private:
     void open();
-    // Handles damage found while opening or loading: moves the file aside and
-    // opens a fresh one, or records the failure. `reason` says what was
-    // wrong, for the log.
-    void set_aside(std::string const& reason);
-    void fail(std::string reason);
+    bool open_for_writing(bool create);
+    bool reopen_for_writing();
+    void set_aside(std::string const& reason, StoreContents const* keep);
+    bool write_contents(ChangeSet const& changes, bool complete);
+    StoreProblem write_piece(std::string const& key, std::int64_t id, List const&, std::size_t begin, std::size_t count);
+    StoreProblem write_list(std::string const& key, List const&, bool complete, std::map<std::string, std::optional<stored::PiecedList>>& staged);
+    void check_log_file();
+    void remember_log_file();
+    void set_trouble(std::string reason, int code);
+    void fail(Status, std::string reason);
     void log(std::string const& line);
 
     std::filesystem::path m_path;
     Logger m_logger;
     Access m_access;
-    std::unique_ptr<Connection> m_connection;
+    StoreLock m_lock;
+    std::unique_ptr<StoreFile> m_file;
+    Status m_status { Status::Ready };
     std::string m_failure;
+    std::string m_trouble;
+    std::int64_t m_needed_version { 0 };
+    std::optional<std::string> m_holder_note;
     std::optional<std::filesystem::path> m_moved_aside_to;
+    std::vector<std::string> m_lost_keys;
     std::string m_last_logged;
+    bool m_loaded { false };
+    bool m_rewrite_all { false };
+    bool m_rewrite_asked { false };
+    // The lists kept in pieces, as last read or written.
+    std::map<std::string, stored::PiecedList> m_pieced;
+    std::int64_t m_next_id { 1 };
+    std::optional<std::pair<dev_t, ino_t>> m_log_file_id;
+    std::string m_buffer;
 };
 
 }

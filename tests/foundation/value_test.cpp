@@ -32,3 +32,25 @@ TEST(Value, CopiesAreIndependent)
     copy.as_list()[0].as_record()["name"] = "B";
     EXPECT_EQ(original.as_list()[0].field("name")->as_string(), "A");
 }
+
+// Copies share storage until one is changed: the change never shows in the
+// other copy, at any depth, and an unchanged copy still shares.
+TEST(Value, SharedStorageIsCopiedOnChange)
+{
+    Value original(List { Record { { "scripts", List { "a", "b" } } }, std::string(5000, 't') });
+    Value copy = original;
+    EXPECT_TRUE(copy.same_storage(original));
+    copy.as_list()[0].as_record()["scripts"].as_list().push_back("c");
+    EXPECT_FALSE(copy.same_storage(original));
+    EXPECT_EQ(original.as_list()[0].field("scripts")->as_list().size(), 2u);
+    EXPECT_EQ(copy.as_list()[0].field("scripts")->as_list().size(), 3u);
+    EXPECT_TRUE(copy.as_list()[1].same_storage(original.as_list()[1]));
+
+    List plain = original.as_list();
+    plain.pop_back();
+    EXPECT_EQ(original.as_list().size(), 2u);
+    Value empty_list(List {});
+    EXPECT_EQ(empty_list, Value(List {}));
+    empty_list.as_list().push_back(1);
+    EXPECT_EQ(empty_list, Value(List { 1 }));
+}

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,9 +55,11 @@ protected:
         return std::make_unique<SqlitePersistence>(m_path, [this](std::string const& line) { m_log.push_back(line); }, access);
     }
 
+    // Reads what is on disk the way export does, beside a store that may
+    // be open.
     Store reopen_and_load()
     {
-        return open_store()->load();
+        return open_store(SqlitePersistence::Access::Inspect)->load();
     }
 
     void save(Store const& values)
@@ -81,7 +84,7 @@ TEST_F(SqlitePersistenceTest, NewStoreStartsEmptyInNewFolders)
     EXPECT_TRUE(fs::exists(m_path));
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(query_column(m_path, "PRAGMA journal_mode"), std::vector<std::string> { "wal" });
-    EXPECT_EQ(query_column(m_path, "SELECT value FROM meta WHERE name = 'format'"), std::vector<std::string> { "1" });
+    EXPECT_EQ(query_column(m_path, "SELECT value FROM meta WHERE name = 'format'"), std::vector<std::string> { "2" });
 }
 
 TEST_F(SqlitePersistenceTest, EveryKindSurvivesAReopen)
@@ -142,11 +145,13 @@ TEST_F(SqlitePersistenceTest, EmptyFileIsTakenAsANewStore)
 }
 
 // Each fixture leaves a damaged store at the path; opening it must move the
-// file aside untouched, say so once, and carry on with an empty store.
+// file aside untouched, say so once, and carry on with what still reads.
 struct Damage {
     char const* name;
     std::function<void(fs::path const&)> make;
     char const* reason;
+    // What still loads, when the damage spares some values.
+    std::optional<Store> kept {};
 };
 
 void valid_store_with(fs::path const& path, Store const& values)
@@ -186,18 +191,18 @@ std::vector<Damage> damages()
                               "CREATE TABLE store(key TEXT, value BLOB);");
             },
             "store table is not Cuewright's" },
-        { "newer format version",
+        { "format version 2 without its piece table",
             [](fs::path const& path) {
                 valid_store_with(path, { { "a", 1 } });
-                run_sql(path, "UPDATE meta SET value = 2 WHERE name = 'format'");
+                run_sql(path, "DROP TABLE piece");
             },
-            "format version 2 is not one this program reads" },
-        { "undecodable row",
+            "tables are not Cuewright's" },
+        { "unreadable row",
             [](fs::path const& path) {
                 valid_store_with(path, { { "good", 1 } });
                 run_sql(path, "INSERT INTO store VALUES('bad', x'09ff')");
             },
-            "the value of \"bad\" does not decode: unknown tag 9" },
+            "\"bad\": it is too short", Store { { "good", 1 } } },
         { "damaged key index",
             [](fs::path const& path) {
                 // The row scan never reads the key index, so only the
@@ -209,13 +214,13 @@ std::vector<Damage> damages()
                 bytes.replace(std::size_t((root - 1) * page_size), 16, std::string(16, '\xff'));
                 test::write_file(path, bytes);
             },
-            "structure is damaged" },
+            "structure is damaged", Store { { "a", 1 }, { "b", 2 } } },
         { "row of the wrong type",
             [](fs::path const& path) {
                 valid_store_with(path, { { "good", 1 } });
                 run_sql(path, "INSERT INTO store VALUES('text', 'not a blob')");
             },
-            "wrong type" },
+            "its value is not a blob", Store { { "good", 1 } } },
     };
 }
 
@@ -232,7 +237,9 @@ TEST_F(SqlitePersistenceTest, DamagedStoreIsMovedAsideAndReplaced)
 
         auto store = open_store();
         Store const loaded = store->load();
-        EXPECT_TRUE(loaded.empty());
+        if (damage.kept) {
+            EXPECT_EQ(loaded, *damage.kept);
+        }
         EXPECT_TRUE(store->failure().empty()) << store->failure();
         ASSERT_TRUE(store->moved_aside_to());
         fs::path const moved = *store->moved_aside_to();
@@ -245,10 +252,12 @@ TEST_F(SqlitePersistenceTest, DamagedStoreIsMovedAsideAndReplaced)
         EXPECT_NE(m_log[0].find("moved it to " + moved.string()), std::string::npos) << m_log[0];
         EXPECT_NE(m_log[0].find(damage.reason), std::string::npos) << m_log[0];
 
-        // The fresh store works and survives a reopen.
+        // The fresh store holds what was kept, works and survives a reopen.
         ASSERT_TRUE(store->write({ { "after", Value("fresh") } }));
         store.reset();
-        EXPECT_EQ(reopen_and_load(), (Store { { "after", "fresh" } }));
+        Store expected = loaded;
+        expected["after"] = "fresh";
+        EXPECT_EQ(reopen_and_load(), expected);
         EXPECT_EQ(m_log.size(), 1u);
     }
 }
@@ -302,7 +311,7 @@ TEST_F(SqlitePersistenceTest, InspectReportsDamageAndMovesNothing)
     auto bad_row = open_store(SqlitePersistence::Access::Inspect);
     EXPECT_TRUE(bad_row->failure().empty());
     EXPECT_TRUE(bad_row->load().empty());
-    EXPECT_NE(bad_row->failure().find("does not decode"), std::string::npos) << bad_row->failure();
+    EXPECT_NE(bad_row->failure().find("\"bad\": it is too short"), std::string::npos) << bad_row->failure();
     EXPECT_TRUE(fs::exists(m_path));
 }
 
@@ -381,6 +390,58 @@ TEST_F(SqlitePersistenceTest, KilledWriterLeavesWholeTurns)
         for (auto const& key : keys)
             EXPECT_EQ(turn_of(values.at(key)), turn) << key;
     }
+}
+
+}
+}
+
+namespace cw {
+namespace {
+
+// Lists written by difference come back exactly, whatever the edits: one
+// element changed, added or removed anywhere, runs of them, lists growing
+// past a piece and shrinking to a few elements, kinds changing.
+TEST_F(SqlitePersistenceTest, ListsWrittenByDifferenceReadBackExactly)
+{
+    std::mt19937 random(7);
+    auto element = [&](int n) -> Value {
+        switch (random() % 4) {
+        case 0: return std::string(random() % 3000, char('a' + n % 26));
+        case 1: return double(n) / 3;
+        case 2: return Record { { "name", "Script " + std::to_string(n) }, { "type", "Script" } };
+        default: return n % 2 == 0;
+        }
+    };
+    Store memory;
+    auto store = open_store();
+    int n = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        std::string const key = "list" + std::to_string(random() % 3);
+        List list = memory.contains(key) ? memory[key].as_list() : List {};
+        std::size_t const at = list.empty() ? 0 : random() % (list.size() + 1);
+        switch (random() % 6) {
+        case 0: list.insert(list.begin() + std::ptrdiff_t(at), element(++n)); break;
+        case 1: for (int k = 0; k < 300; ++k) list.push_back(element(++n)); break;
+        case 2: if (at < list.size()) list.erase(list.begin() + std::ptrdiff_t(at)); break;
+        case 3: if (at < list.size()) list[at] = element(++n); break;
+        case 4: if (list.size() > 40) list.erase(list.begin() + 5, list.end() - 5); break;
+        default: list.insert(list.begin() + std::ptrdiff_t(at), 20, element(++n)); break;
+        }
+        memory[key] = list;
+        ASSERT_TRUE(store->write({ { key, Value(list) } }));
+        if (step % 25 == 0 || step == 299) {
+            ASSERT_TRUE(test::same_bits(reopen_and_load(), memory));
+        }
+    }
+    // And a fresh start reads the same pieces back.
+    store.reset();
+    auto again = open_store();
+    EXPECT_TRUE(test::same_bits(again->load(), memory));
+    memory["list0"] = Value(List { 1, 2 });
+    ASSERT_TRUE(again->write({ { "list0", memory["list0"] } }));
+    EXPECT_TRUE(test::same_bits(reopen_and_load(), memory));
+    EXPECT_EQ(query_column(m_path, "PRAGMA integrity_check"), std::vector<std::string> { "ok" });
 }
 
 }
