@@ -3,6 +3,8 @@
 #include "platform/linux/sqlite_persistence.h"
 #include "platform/ui/app_context.h"
 
+#include <stdexcept>
+
 namespace cw::web {
 
 PageServices::PageServices()
@@ -27,6 +29,13 @@ static std::unique_ptr<Application> make_application(RunLoop& loop, LiveDeviceSe
     auto const& paths = setup.platform.paths;
     auto log_file = std::make_shared<StreamLogSink>(paths.log_file());
     auto persistence = std::make_unique<SqlitePersistence>(paths.store_file(), [log_file](std::string const& line) { log_file->write(line); });
+    // Another program on this folder, a file from a newer version, or a
+    // file that cannot be read at all: the presenter must hear it, and no
+    // empty library may stand in for theirs.
+    using Status = SqlitePersistence::Status;
+    if (persistence->status() == Status::HeldElsewhere || persistence->status() == Status::NewerFormat || persistence->status() == Status::Unreadable)
+        throw std::runtime_error(persistence->failure());
+
     ApplicationSetup application;
     application.paths = paths;
     application.idiom = setup.idiom;
@@ -55,6 +64,12 @@ LiveDevice::LiveDevice(RunLoop& loop, LiveDeviceSetup setup, std::unique_ptr<Lin
 LiveDevice::~LiveDevice()
 {
     end_application();
+}
+
+void LiveDevice::announce(std::string const& address)
+{
+    if (auto* sqlite = dynamic_cast<SqlitePersistence*>(&store().persistence()))
+        sqlite->announce(address);
 }
 
 }

@@ -43,6 +43,9 @@ public:
     ~LiveDevice() override;
 
     LinuxPlatform& platform() { return *m_platform; }
+    // Leaves the page's address beside the store's lock, so a second
+    // program on the same folder can say where this one is.
+    void announce(std::string const& address);
 
 private:
     LiveDevice(RunLoop&, LiveDeviceSetup, std::unique_ptr<LinuxPlatform>, std::shared_ptr<CapturedLogSink>);

@@ -382,6 +382,16 @@ Json Bridge::current_state()
         for (auto const& [topic, text] : platform->current())
             notices[topic] = text;
     }
+    // A library that cannot be saved, or values lost to damage, are the
+    // presenter's to know.
+    if (auto trouble = context.defaults.save_trouble(); !trouble.empty())
+        notices["store"] = "Changes cannot be saved: " + trouble + ". Cuewright keeps trying and saves everything once this is fixed.";
+    if (auto lost = context.defaults.lost_keys(); !lost.empty()) {
+        std::string names;
+        for (auto const& key : lost)
+            names += (names.empty() ? "" : ", ") + key;
+        notices["damage"] = "The library file was damaged; everything intact was kept, but these could not be read: " + names + ". The damaged file was set aside beside the library.";
+    }
     return {
         { "permissionQuestions", std::move(questions) },
         { "notices", std::move(notices) },

@@ -241,8 +241,16 @@ int main(int argc, char** argv)
     web::PageServices page_services;
     if (options.reset_permissions)
         files::remove(permission_answers_file(paths));
-    auto& device = start_device(driver, paths, options, page_services);
-    auto& platform = static_cast<web::LiveDevice&>(device).platform();
+    Device* started = nullptr;
+    try {
+        started = &start_device(driver, paths, options, page_services);
+    } catch (std::exception const& error) {
+        std::cerr << "cuewright: " << error.what() << "\n";
+        return 1;
+    }
+    auto& device = *started;
+    auto& live = static_cast<web::LiveDevice&>(device);
+    auto& platform = live.platform();
 
     std::atomic<web::WebServer*> server_for_bridge { nullptr };
     web::Bridge bridge(driver, device, [&](web::ClientId id, std::string text, bool frame) {
@@ -278,6 +286,7 @@ int main(int argc, char** argv)
     page_services.connect([&bridge](std::string const& url) { bridge.open_url_in_page(url); });
     bridge.set_text_layout(page_services.text_layout.get());
     print_addresses(*server, options);
+    live.announce(server->url());
 
     std::thread([&loop, quit_signals] {
         int signal = 0;

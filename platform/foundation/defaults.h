@@ -58,6 +58,8 @@ public:
     std::string save_trouble() const { return m_persistence->trouble(); }
     // Keys whose stored values were damaged and could not be loaded.
     std::vector<std::string> lost_keys() const { return m_persistence->lost_keys(); }
+    // Where the values live between runs.
+    Persistence& persistence() { return *m_persistence; }
     std::map<std::string, Value> const& snapshot() const { return m_values; }
     // Replaces the whole content (store import). Every old and new key is
     // marked dirty so the next flush mirrors the import exactly.
