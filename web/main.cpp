@@ -12,6 +12,7 @@
 #include "web/random.h"
 #include "web/server.h"
 #include "web/uploads.h"
+#include "web/watch_endpoint.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -152,20 +153,23 @@ std::string host_name()
 // The live device: the application on the real clock, the Linux platform,
 // the SQLite store and the log file, adopted by the driver so the pages'
 // commands reach it.
-Device& start_device(Driver& driver, Paths const& paths, Options const& options, web::PageServices const& page_services)
+web::LiveDevice& start_device(Driver& driver, Paths const& paths, Options const& options, web::PageServices const& page_services)
 {
     web::LiveDeviceSetup setup;
     setup.platform.paths = paths;
     setup.platform.mic_file = options.mic_file;
     setup.idiom = options.idiom;
     setup.device_name = host_name();
-    auto& device = driver.adopt_device("main", std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services));
+    auto live = std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services);
+    auto& device = *live;
+    driver.adopt_device("main", std::move(live));
     device.launch();
     return device;
 }
 
 void print_addresses(web::WebServer const& server, Options const& options)
 {
+    std::string shown_host;
     if (!options.listen) {
         std::cout << "Cuewright is running. Open " << server.url() << " in a browser.\n";
     } else {
@@ -179,7 +183,12 @@ void print_addresses(web::WebServer const& server, Options const& options)
             std::cout << "  " << server.url(host) << "\n";
         std::cout << "or scan this code:\n" << web::terminal_qr(server.url(hosts.front()));
         std::cout << "On this computer, open " << server.url(hosts.front()) << "\n";
+        shown_host = hosts.front();
     }
+    // The same address with the watch page's path: ".../watch.html?token=...".
+    auto watch_page = server.url(shown_host);
+    watch_page.insert(watch_page.find('/', std::string_view("http://").size()) + 1, "watch.html");
+    std::cout << "The watch remote, for a phone held in one hand: " << watch_page << "\n";
     std::cout << "Press Ctrl-C to quit." << std::endl;
 }
 
@@ -227,6 +236,9 @@ int main(int argc, char** argv)
             server->send(id, std::move(text), frame ? web::WebServer::Kind::Frame : web::WebServer::Kind::Reply);
     }, options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page);
 
+    // Companions of the watch link: the watch page, the command-line
+    // remote and hardware buttons.
+    web::WatchEndpoint watch_endpoint(device.platform().watch_link());
     std::unique_ptr<web::WebServer> server;
     try {
         web::WebServer::Options server_options;
@@ -245,6 +257,7 @@ int main(int argc, char** argv)
             [&](web::ClientId id, std::string_view text) { bridge.message(id, text); },
             [&](web::ClientId id) { bridge.closed(id); },
             [&](web::Upload upload) { return web::hand_upload_to_picker(loop, device, std::move(upload)); },
+            [&](mg_context* context) { watch_endpoint.register_with(context); },
         });
     } catch (std::exception const& error) {
         std::cerr << "cuewright: " << error.what() << "\n";

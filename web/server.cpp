@@ -201,6 +201,8 @@ WebServer::WebServer(Options options, Handlers handlers)
     // civetweb takes the first handler whose pattern matches.
     mg_set_request_handler(m_context, "/upload$", ServerCallbacks::upload, this);
     mg_set_request_handler(m_context, "/media/", ServerCallbacks::media, this);
+    if (m_handlers.more_endpoints)
+        m_handlers.more_endpoints(m_context);
     mg_set_request_handler(m_context, "/", ServerCallbacks::files, this);
     mg_set_websocket_handler(m_context, "/ws$", ServerCallbacks::ws_connect, ServerCallbacks::ws_ready,
         ServerCallbacks::ws_data, ServerCallbacks::ws_close, this);
@@ -279,6 +281,11 @@ bool WebServer::request_allowed(mg_connection* connection, bool* token_in_query)
                 *token_in_query = true;
             return true;
         }
+    }
+    if (char const* authorization = mg_get_header(connection, "Authorization")) {
+        std::string_view bearer = authorization;
+        if (bearer.starts_with("Bearer ") && token_matches(bearer.substr(7)))
+            return true;
     }
     if (char const* cookie = mg_get_header(connection, "Cookie")) {
         int length = mg_get_cookie(cookie, token_cookie, value, sizeof value);

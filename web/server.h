@@ -14,7 +14,8 @@
 // is another site (a web page the user happens to have open, talking to
 // 127.0.0.1) is refused. When the server listens on another address, every
 // request must also carry the access token, in the URL ("?token=...") or in
-// the cookie the server sets once the token has been shown. Refusals answer
+// the cookie the server sets once the token has been shown, or in an
+// "Authorization: Bearer" header (buttons and scripts). Refusals answer
 // 403 and reach nothing else.
 //
 // Threads. civetweb runs every connection on a thread of its own; the
@@ -78,6 +79,9 @@ public:
         std::function<void(ClientId)> closed;
         // A finished upload. Answers an error text for the user, or empty.
         std::function<std::string(Upload)> uploaded;
+        // Registers further civetweb handlers ahead of the page's files;
+        // they sit behind the same access rule.
+        std::function<void(mg_context*)> more_endpoints {};
     };
 
     enum class Kind { Reply, Frame };

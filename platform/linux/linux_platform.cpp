@@ -4,6 +4,7 @@
 #include "platform/linux/document_reading.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
+#include "platform/linux/watch_link.h"
 #include "platform/services/cloud_storage.h"
 #include "platform/services/shared_instances.h"
 #include "platform/sim/sim_platform.h"
@@ -30,6 +31,7 @@ LinuxPlatform::LinuxPlatform(RunLoop& loop, LinuxPlatformOptions options, PageFa
     , m_options(std::move(options))
     , m_page(std::move(page))
     , m_stand_ins(std::make_unique<sim::SimPlatform>())
+    , m_watch(std::make_shared<WatchLink>(loop))
 {
     pump_stand_ins_each_turn();
 }
@@ -92,8 +94,8 @@ void LinuxPlatform::install(AppContext& context)
     stand_ins.peers->use_clock(context.loop);
     services.provide<PeerConnectivity>(stand_ins.peers);
     add("peer link", "simulated, within this program only", true);
-    services.provide<WatchSession>(stand_ins.watch);
-    add("watch", "simulated watch link", true);
+    services.provide<WatchSession>(m_watch);
+    add("watch", "companions on the web server (/watch, /api/watch)");
     services.provide<ReviewPrompt>(stand_ins.review_prompt);
     add("review prompt", "recorded, never shown", true);
 }

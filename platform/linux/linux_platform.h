@@ -28,6 +28,7 @@ class MailService;
 class ShareService;
 class TextLayout;
 class UrlOpener;
+class WatchLink;
 
 namespace sim {
 struct SimPlatform;
@@ -72,6 +73,9 @@ public:
     std::string stand_ins_line() const;
 
     PlatformNotices& notices() { return *m_notices; }
+    // The application's watch session, which the web server's companions
+    // reach.
+    WatchLink& watch_link() { return *m_watch; }
 
 private:
     void add(std::string service, std::string back_end, bool stand_in = false);
@@ -82,6 +86,7 @@ private:
     PageFacingServices m_page;
     std::unique_ptr<sim::SimPlatform> m_stand_ins;
     std::shared_ptr<PlatformNotices> m_notices { std::make_shared<PlatformNotices>() };
+    std::shared_ptr<WatchLink> m_watch;
     std::vector<Entry> m_table;
     LoopHandle m_pump;
     bool m_pump_posted { false };

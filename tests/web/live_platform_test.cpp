@@ -5,6 +5,7 @@
 #include "platform/linux/asked_permissions.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
+#include "platform/linux/watch_link.h"
 #include "platform/ui/app_context.h"
 #include "web/back_ends.h"
 #include "web_test_support.h"
@@ -58,7 +59,7 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     for (auto const& [service, stand_in] : std::initializer_list<Expected> {
              { "library store", false }, { "microphone", false }, { "document reading", false },
              { "links, mail and share", false }, { "permissions", false }, { "text layout", false },
-             { "camera", true }, { "media", true }, { "photo library", true }, { "peer link", true }, { "watch", true } }) {
+             { "camera", true }, { "media", true }, { "photo library", true }, { "peer link", true }, { "watch", false } }) {
         SCOPED_TRACE(service);
         ASSERT_TRUE(table.contains(service));
         EXPECT_EQ(table[service].stand_in, stand_in);
@@ -73,9 +74,11 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     auto lines = rig.device->log().take_new_lines();
     auto line = std::find_if(lines.begin(), lines.end(), [](auto const& l) { return l.starts_with("Stand-ins in use: "); });
     ASSERT_NE(line, lines.end());
-    for (auto const* name : { "camera", "media", "photo library", "peer link", "watch" })
+    for (auto const* name : { "camera", "media", "photo library", "peer link" })
         EXPECT_NE(line->find(name), std::string::npos) << *line;
-    EXPECT_EQ(line->find("microphone"), std::string::npos) << *line;
+    for (auto const* name : { "microphone", "watch" })
+        EXPECT_EQ(line->find(name), std::string::npos) << *line;
+    EXPECT_NE(dynamic_cast<WatchLink*>(services.find<WatchSession>()), nullptr);
 }
 
 TEST(LivePlatform, AMicFileStandsInForTheMicrophoneAndSaysSo)
