@@ -87,9 +87,10 @@ void WatchLink::deliver(Record const& message, bool wants_reply, Outcome const& 
         tell({ WatchOutcome::Kind::NotDelivered, "nothing is listening to the watch: no prompter is open", {} });
         return;
     }
-    tell({ WatchOutcome::Kind::Delivered, {}, {} });
+    // The sender hears "delivered" once the delegate has the message.
     if (!wants_reply) {
         m_delegate->sessionDidReceiveMessage(message);
+        tell({ WatchOutcome::Kind::Delivered, {}, {} });
         return;
     }
     // The sender waits for a reply that only the delegate can give; the
@@ -110,6 +111,7 @@ void WatchLink::deliver(Record const& message, bool wants_reply, Outcome const& 
                 finish(id, { WatchOutcome::Kind::Replied, {}, reply });
         });
     });
+    tell({ WatchOutcome::Kind::Delivered, {}, {} });
 }
 
 void WatchLink::finish(std::uint64_t id, WatchOutcome const& what)
