@@ -302,6 +302,8 @@ bool WatchEndpoint::companion_data(mg_connection* connection, int bits, char* da
         mg_websocket_write(connection, MG_WEBSOCKET_OPCODE_PONG, data, length);
         return true;
     }
+    case MG_WEBSOCKET_OPCODE_PONG:
+        return true;
     case MG_WEBSOCKET_OPCODE_TEXT:
         companion.message.clear();
         companion.oversized = false;
