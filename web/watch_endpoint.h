@@ -20,7 +20,8 @@
 //                     says reply=false. The answer says whether the message
 //                     was delivered, never whether anything was done with it:
 //                     200 {"ok": true, "delivered": true}, or 503 when there
-//                     was nobody to deliver it to, 400/405/413 for a request
+//                     was nobody to deliver it to, 504 when the main loop
+//                     did not take it in time, 400/405/413 for a request
 //                     that is not a watch message (then nothing is sent).
 //
 // civetweb calls the handlers on its own threads; the link hands the
