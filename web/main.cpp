@@ -14,6 +14,7 @@
 #include "web/random.h"
 #include "web/server.h"
 #include "web/uploads.h"
+#include "web/watch_endpoint.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -173,7 +174,7 @@ std::string host_name()
 // The live device: the application on the real clock, the Linux platform,
 // the SQLite store and the log file, adopted by the driver so the pages'
 // commands reach it.
-Device& start_device(Driver& driver, Paths const& paths, Options const& options, web::PageServices const& page_services)
+web::LiveDevice& start_device(Driver& driver, Paths const& paths, Options const& options, web::PageServices const& page_services)
 {
     web::LiveDeviceSetup setup;
     setup.platform.paths = paths;
@@ -181,13 +182,16 @@ Device& start_device(Driver& driver, Paths const& paths, Options const& options,
     setup.platform.test_camera = options.test_camera;
     setup.idiom = options.idiom;
     setup.device_name = host_name();
-    auto& device = driver.adopt_device("main", std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services));
+    auto live = std::make_unique<web::LiveDevice>(driver.loop(), std::move(setup), page_services);
+    auto& device = *live;
+    driver.adopt_device("main", std::move(live));
     device.launch();
     return device;
 }
 
 void print_addresses(web::WebServer const& server, Options const& options)
 {
+    std::string shown_host;
     if (!options.listen || web::is_loopback_address(*options.listen)) {
         std::cout << "Cuewright is running. Open " << server.url() << " in a browser.\n";
     } else {
@@ -201,7 +205,12 @@ void print_addresses(web::WebServer const& server, Options const& options)
             std::cout << "  " << server.url(host) << "\n";
         std::cout << "or scan this code:\n" << web::terminal_qr(server.url(hosts.front()));
         std::cout << "On this computer, open " << server.url(hosts.front()) << "\n";
+        shown_host = hosts.front();
     }
+    // The same address with the watch page's path: ".../watch.html?token=...".
+    auto watch_page = server.url(shown_host);
+    watch_page.insert(watch_page.find('/', std::string_view("http://").size()) + 1, "watch.html");
+    std::cout << "The watch remote, for a phone held in one hand: " << watch_page << "\n";
     std::cout << "Press Ctrl-C to quit." << std::endl;
 }
 
@@ -241,7 +250,7 @@ int main(int argc, char** argv)
     web::PageServices page_services;
     if (options.reset_permissions)
         files::remove(permission_answers_file(paths));
-    Device* started = nullptr;
+    web::LiveDevice* started = nullptr;
     try {
         started = &start_device(driver, paths, options, page_services);
     } catch (std::exception const& error) {
@@ -249,8 +258,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto& device = *started;
-    auto& live = static_cast<web::LiveDevice&>(device);
-    auto& platform = live.platform();
+    auto& platform = device.platform();
 
     std::atomic<web::WebServer*> server_for_bridge { nullptr };
     web::Bridge bridge(driver, device, [&](web::ClientId id, std::string text, bool frame) {
@@ -258,6 +266,9 @@ int main(int argc, char** argv)
             server->send(id, std::move(text), frame ? web::WebServer::Kind::Frame : web::WebServer::Kind::Reply);
     }, options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page);
 
+    // Companions of the watch link: the watch page, the command-line
+    // remote and hardware buttons.
+    web::WatchEndpoint watch_endpoint(device.platform().watch_link());
     std::unique_ptr<web::WebServer> server;
     try {
         web::WebServer::Options server_options;
@@ -277,6 +288,7 @@ int main(int argc, char** argv)
             [&](web::ClientId id) { bridge.closed(id); },
             [&](web::Upload upload) { return web::hand_upload_to_picker(loop, device, std::move(upload)); },
             web::picture_routes(platform.camera_preview(), [&platform](std::string const& resource) { return platform.frame_jpeg(resource); }),
+            [&](mg_context* context) { watch_endpoint.register_with(context); },
         });
     } catch (std::exception const& error) {
         std::cerr << "cuewright: " << error.what() << "\n";
@@ -286,7 +298,7 @@ int main(int argc, char** argv)
     page_services.connect([&bridge](std::string const& url) { bridge.open_url_in_page(url); });
     bridge.set_text_layout(page_services.text_layout.get());
     print_addresses(*server, options);
-    live.announce(server->url());
+    device.announce(server->url());
 
     std::thread([&loop, quit_signals] {
         int signal = 0;

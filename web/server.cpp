@@ -136,6 +136,8 @@ WebServer::WebServer(Options options, Handlers handlers)
             return static_cast<Handlers::Route*>(data)->handle(connection);
         }, &route);
     }
+    if (m_handlers.more_endpoints)
+        m_handlers.more_endpoints(m_context);
     mg_set_request_handler(m_context, "/", ServerCallbacks::files, this);
 
     mg_server_port listening[4] = {};
@@ -221,6 +223,11 @@ bool WebServer::request_allowed(mg_connection* connection, bool* token_in_query)
                 *token_in_query = true;
             return true;
         }
+    }
+    if (char const* authorization = mg_get_header(connection, "Authorization")) {
+        std::string_view bearer = authorization;
+        if (bearer.starts_with("Bearer ") && token_matches(bearer.substr(7)))
+            return true;
     }
     if (char const* cookie = mg_get_header(connection, "Cookie")) {
         int length = mg_get_cookie(cookie, token_cookie, value, sizeof value);

@@ -15,8 +15,8 @@
 // page the user happens to have open, talking to 127.0.0.1) is refused.
 // When a token is set (the server listens on the network), every request
 // must also carry it, in the URL ("?token=...") or in the cookie the server
-// sets once the token has been shown. Refusals answer 403 and reach nothing
-// else.
+// sets once the token has been shown, or in an "Authorization: Bearer"
+// header (buttons and scripts). Refusals answer 403 and reach nothing else.
 //
 // Pages. At most `max_clients` WebSockets are open at once. A newcomer past
 // that takes the place of the oldest one that has not said anything yet
@@ -116,6 +116,9 @@ public:
             std::function<int(mg_connection*)> handle;
         };
         std::vector<Route> routes;
+        // Registers further civetweb handlers ahead of the page's files;
+        // they sit behind the same access rule.
+        std::function<void(mg_context*)> more_endpoints {};
     };
 
     enum class Kind { Reply, Frame };

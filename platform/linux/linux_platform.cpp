@@ -7,6 +7,7 @@
 #include "platform/linux/peer/linux_peer_connectivity.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
+#include "platform/linux/watch_link.h"
 #include "platform/services/cloud_storage.h"
 #include "platform/services/shared_instances.h"
 #include "platform/sim/sim_platform.h"
@@ -38,6 +39,7 @@ LinuxPlatform::LinuxPlatform(RunLoop& loop, LinuxPlatformOptions options, PageFa
     , m_options(std::move(options))
     , m_page(std::move(page))
     , m_stand_ins(std::make_unique<sim::SimPlatform>())
+    , m_watch(std::make_shared<WatchLink>(loop))
 {
     pump_stand_ins_each_turn();
 }
@@ -129,8 +131,8 @@ void LinuxPlatform::install(AppContext& context)
     services.provide<PeerConnectivity>(peers);
     services.provide<PeerInvitations>(peers);
     add("peer link", "DNS-SD through Avahi, sessions over TCP");
-    services.provide<WatchSession>(stand_ins.watch);
-    add("watch", "simulated watch link", true);
+    services.provide<WatchSession>(m_watch);
+    add("watch", "companions on the web server (/watch, /api/watch)");
     services.provide<ReviewPrompt>(stand_ins.review_prompt);
     add("review prompt", "recorded, never shown", true);
 }

@@ -29,6 +29,7 @@ class MailService;
 class ShareService;
 class TextLayout;
 class UrlOpener;
+class WatchLink;
 
 namespace sim {
 struct SimPlatform;
@@ -92,6 +93,9 @@ public:
     std::string stand_ins_line() const;
 
     PlatformNotices& notices() { return *m_notices; }
+    // The application's watch session, which the web server's companions
+    // reach.
+    WatchLink& watch_link() { return *m_watch; }
 
     // The pictures the page shows: the camera's live preview (newest JPEG
     // frame), and a take's frame by its image resource, as JPEG.
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<sim::SimPlatform> m_stand_ins;
     std::unique_ptr<gst::GstServices> m_gst;
     std::shared_ptr<PlatformNotices> m_notices { std::make_shared<PlatformNotices>() };
+    std::shared_ptr<WatchLink> m_watch;
     std::vector<Entry> m_table;
     LoopHandle m_pump;
     bool m_pump_posted { false };

@@ -5,6 +5,7 @@
 #include "platform/linux/asked_permissions.h"
 #include "platform/linux/noticed_audio.h"
 #include "platform/linux/pulse_audio.h"
+#include "platform/linux/watch_link.h"
 #include "platform/ui/app_context.h"
 #include "web/back_ends.h"
 #include "web_test_support.h"
@@ -60,7 +61,7 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
              { "library store", false }, { "microphone", false }, { "document reading", false },
              { "links, mail and share", false }, { "permissions", false }, { "text layout", false },
              { "camera", false }, { "media", false }, { "photo library", false }, { "player", false },
-             { "peer link", false }, { "watch", true } }) {
+             { "peer link", false }, { "watch", false } }) {
         SCOPED_TRACE(service);
         ASSERT_TRUE(table.contains(service));
         EXPECT_EQ(table[service].stand_in, stand_in);
@@ -75,10 +76,9 @@ TEST(LivePlatform, EveryServiceIsRealOrANamedStandIn)
     auto lines = rig.device->log().take_new_lines();
     auto line = std::find_if(lines.begin(), lines.end(), [](auto const& l) { return l.starts_with("Stand-ins in use: "); });
     ASSERT_NE(line, lines.end());
-    for (auto const* name : { "watch" })
-        EXPECT_NE(line->find(name), std::string::npos) << *line;
-    for (auto const* name : { "microphone", "camera", "media", "photo library", "peer link" })
+    for (auto const* name : { "microphone", "camera", "media", "photo library", "peer link", "watch" })
         EXPECT_EQ(line->find(name), std::string::npos) << *line;
+    EXPECT_NE(dynamic_cast<WatchLink*>(services.find<WatchSession>()), nullptr);
 }
 
 TEST(LivePlatform, AMicFileStandsInForTheMicrophoneAndSaysSo)
