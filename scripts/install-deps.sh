@@ -15,8 +15,8 @@ packages=(
     libpulse-dev pulseaudio libcivetweb-dev libqrencode-dev
     # reference tools and generated fixtures for the tests
     docx2txt catdoc unrtf antiword espeak-ng sox
-    # the browser tests' browser
-    chromium chromium-driver
+    # the browser tests' browser, and zip for the documents they drop
+    chromium chromium-driver zip
 )
 # Node.js for the browser tests, unless one is installed already (another
 # distribution of it may bring its own npm, which Debian's would clash with).

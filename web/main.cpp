@@ -227,6 +227,7 @@ int main(int argc, char** argv)
             server->send(id, std::move(text), frame ? web::WebServer::Kind::Frame : web::WebServer::Kind::Reply);
     }, options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page);
 
+    web::UploadDesk uploads(loop, device);
     std::unique_ptr<web::WebServer> server;
     try {
         web::WebServer::Options server_options;
@@ -244,7 +245,7 @@ int main(int argc, char** argv)
             [&](web::ClientId id) { bridge.opened(id); },
             [&](web::ClientId id, std::string_view text) { bridge.message(id, text); },
             [&](web::ClientId id) { bridge.closed(id); },
-            [&](web::Upload upload) { return web::hand_upload_to_picker(loop, device, std::move(upload)); },
+            [&](web::Upload upload) { return uploads.hand_over(std::move(upload)); },
         });
     } catch (std::exception const& error) {
         std::cerr << "cuewright: " << error.what() << "\n";

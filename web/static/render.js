@@ -236,12 +236,33 @@ const IMAGE_GLYPHS = {
   folder: '\u25A4', remote: '\u21C4', share: '\u2191',
 };
 
+// What a button drawn as a glyph says to a screen reader and in its
+// tooltip: by the control's name, else by its image.
+const BUTTON_NAMES = {
+  cameraBtn: 'Saved videos', remoteBtn: 'Remote control', addScriptButton: 'Add a script or folder',
+};
+const IMAGE_NAMES = {
+  play: 'Play', start: 'Start', stop: 'Stop', pause: 'Pause', xmark: 'Close', close: 'Close', gear: 'Settings',
+  settings: 'Settings', plus: 'Add', add: 'Add', edit: 'Edit', pencil: 'Edit', camera: 'Saved videos',
+  video: 'Saved videos', back: 'Back', trash: 'Delete', folder: 'Folder', remote: 'Remote control', share: 'Share',
+};
+
 function applyButton(el, snap) {
   const title = snap.title || '';
   let label = title;
+  let name = '';
   if (!label && snap.image) {
-    const key = Object.keys(IMAGE_GLYPHS).find((name) => snap.image.toLowerCase().includes(name));
+    const key = Object.keys(IMAGE_GLYPHS).find((word) => snap.image.toLowerCase().includes(word));
     label = key ? IMAGE_GLYPHS[key] : snap.image;
+    name = BUTTON_NAMES[snap.name] || (key && IMAGE_NAMES[key]) || snap.image;
+  }
+  if (!el.hasAttribute('role')) el.setAttribute('role', 'button');
+  if (name) {
+    el.setAttribute('aria-label', name);
+    el.title = name;
+  } else {
+    el.removeAttribute('aria-label');
+    el.removeAttribute('title');
   }
   setText(el._content, label);
   el._content.style.font = font(snap.fontSize ?? 17, 500);
@@ -380,8 +401,11 @@ function wireControl(el, actions) {
   } else if (el._kind === 'Slider') {
     const input = el._content;
     input.addEventListener('pointerdown', () => { el._dragging = true; });
-    const release = () => { el._dragging = false; };
+    // The slider gives the keyboard back when the pointer lifts, so the
+    // presenter's keys keep their meaning.
+    const release = () => { el._dragging = false; input.blur(); };
     input.addEventListener('pointerup', release);
+    input.addEventListener('change', release);
     input.addEventListener('pointercancel', release);
     input.addEventListener('input', () => actions.setValue(el._path, el._name, Number(input.value)));
   }
@@ -469,8 +493,12 @@ function renderNavigationBar(layer, bar, screen, actions) {
   if (!layer._bar) {
     const el = document.createElement('div');
     el.className = 'navbar';
-    el.innerHTML = '<div class="navbar-back" role="button"></div><div class="navbar-title"></div>';
+    el.innerHTML = '<div class="navbar-back" role="button"></div><div class="navbar-title"></div>'
+      + '<div class="navbar-tools"><button type="button" class="tool-show-here" title="Make this page the reading screen">Show here</button>'
+      + '<button type="button" class="tool-full-screen" aria-label="Full screen" title="Full screen (F)">\u26F6</button></div>';
     el.querySelector('.navbar-back').addEventListener('click', () => actions.back());
+    el.querySelector('.tool-show-here').addEventListener('click', () => actions.showHere());
+    el.querySelector('.tool-full-screen').addEventListener('click', () => actions.toggleFullScreen());
     layer._bar = el;
   }
   layer.appendChild(layer._bar);
@@ -493,31 +521,82 @@ function renderScreen(layer, entry, context) {
   if (entry.screen.class === 'ColorPickerScreen') renderColorPicker(layer, entry.screen, context.actions);
   if (entry.screen.class === 'DocumentPickerScreen') renderDocumentPicker(layer, context.actions);
   if (entry.screen.class === 'PlayerViewController') renderPlayer(layer, entry.screen);
-  renderSheetGrabber(layer, entry.screen.sheet === true, context.actions);
+  if (entry.screen.class === 'ViewController') renderEmptyHint(layer, view);
+  // A sheet without a close control of its own gets the page's.
+  const ownClose = findSnap(view, (snap) => /^(close|done|back)/i.test(snap.name || ''));
+  renderSheetGrabber(layer, entry.screen.sheet === true, !ownClose, context.actions);
   renderNavigationBar(layer, entry.bar, entry.screen, context.actions);
+}
+
+// An empty library says how to begin.
+function findSnap(snap, test) {
+  if (!snap) return null;
+  if (test(snap)) return snap;
+  for (const child of snap.subviews || []) {
+    const found = findSnap(child, test);
+    if (found) return found;
+  }
+  return null;
+}
+
+function renderEmptyHint(layer, view) {
+  const grid = findSnap(view, (snap) => snap.itemCount !== undefined);
+  const empty = grid && grid.itemCount === 0;
+  if (!empty) {
+    if (layer._hint) layer._hint.remove();
+    layer._hint = null;
+    return;
+  }
+  if (!layer._hint) {
+    layer._hint = document.createElement('div');
+    layer._hint.className = 'empty-hint';
+    layer._hint.setAttribute('role', 'note');
+    layer._hint.textContent = 'No scripts yet. Press + to write a script, make a folder or import a document.';
+  }
+  layer.appendChild(layer._hint);
 }
 
 function hex(color) {
   return `#${color.slice(0, 3).map((v) => Math.round(Math.min(1, Math.max(0, v)) * 255).toString(16).padStart(2, '0')).join('')}`;
 }
 
-// The platform's colour picker is the browser's own: a colour well and, when
-// the picker takes transparency, an opacity slider.
+// Colours a finger picks in one tap, beside the browser's own colour well.
+const SWATCHES = [
+  ['Black', '#000000'], ['White', '#ffffff'], ['Grey', '#808080'], ['Red', '#ff0000'], ['Orange', '#ff9500'],
+  ['Yellow', '#ffff00'], ['Green', '#00c000'], ['Blue', '#0050ff'], ['Purple', '#a040ff'], ['Cream', '#fff5d0'],
+];
+
+// The platform's colour picker: one-tap swatches, the browser's own colour
+// well and, when the picker takes transparency, an opacity slider.
 function renderColorPicker(layer, screen, actions) {
   if (!layer._picker) {
     const panel = layer.appendChild(document.createElement('div'));
     panel.className = 'color-picker';
-    panel.innerHTML = '<label>Colour <input type="color" class="picker-well"></label>'
-      + '<label class="picker-alpha">Opacity <input type="range" min="0" max="1" step="0.01"></label>';
+    panel.innerHTML = '<div class="picker-swatches"></div>'
+      + '<label>Other colour <input type="color" class="picker-well" aria-label="Other colour"></label>'
+      + '<label class="picker-alpha">Opacity <input type="range" min="0" max="1" step="0.01" aria-label="Opacity"></label>';
     const well = panel.querySelector('.picker-well');
     const alpha = panel.querySelector('.picker-alpha input');
-    const pick = () => {
-      const value = well.value;
+    const pickHex = (value) => {
       const channel = (at) => parseInt(value.slice(at, at + 2), 16) / 255;
       actions.pickColor([channel(1), channel(3), channel(5), Number(alpha.value)]);
     };
-    well.addEventListener('input', pick);
-    alpha.addEventListener('input', pick);
+    const swatches = panel.querySelector('.picker-swatches');
+    for (const [name, value] of SWATCHES) {
+      const swatch = swatches.appendChild(document.createElement('button'));
+      swatch.type = 'button';
+      swatch.className = 'picker-swatch';
+      swatch.dataset.color = value;
+      swatch.style.background = value;
+      swatch.setAttribute('aria-label', name);
+      swatch.title = name;
+      swatch.addEventListener('click', () => {
+        well.value = value;
+        pickHex(value);
+      });
+    }
+    well.addEventListener('input', () => pickHex(well.value));
+    alpha.addEventListener('input', () => pickHex(well.value));
     layer._picker = panel;
   }
   const color = screen.selectedColor || [1, 1, 1, 1];
@@ -528,22 +607,36 @@ function renderColorPicker(layer, screen, actions) {
   layer._picker.querySelector('.picker-alpha').hidden = screen.supportsAlpha === false;
 }
 
-// A sheet is swiped away by its grabber at the top edge; Esc does the same.
-function renderSheetGrabber(layer, sheet, actions) {
+// A sheet is swiped away by its grabber at the top edge, or closed with
+// the close button in its corner; Esc does the same.
+function renderSheetGrabber(layer, sheet, closeButton, actions) {
   if (!sheet) {
     if (layer._grabber) layer._grabber.remove();
+    if (layer._close) layer._close.remove();
     layer._grabber = null;
+    layer._close = null;
     return;
   }
   if (!layer._grabber) {
     const grabber = document.createElement('div');
     grabber.className = 'sheet-grabber';
     grabber.setAttribute('role', 'button');
+    grabber.setAttribute('aria-label', 'Swipe away');
     grabber.title = 'Close (Esc)';
     grabber.addEventListener('click', () => actions.swipeAway());
     layer._grabber = grabber;
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'sheet-close';
+    close.setAttribute('aria-label', 'Close');
+    close.title = 'Close (Esc)';
+    close.textContent = '\u00D7';
+    close.addEventListener('click', () => actions.swipeAway());
+    layer._close = close;
   }
   layer.appendChild(layer._grabber);
+  if (closeButton) layer.appendChild(layer._close);
+  else layer._close.remove();
 }
 
 // The platform's player is a video element over the saved take, which the
