@@ -175,11 +175,12 @@ export async function tap(page, selector, at) {
   await page.mouse.click(x, y);
 }
 
-// Taps a text field or text area and types into it. Long texts arrive as
-// one input, as from a paste.
+// Taps a text field or text area, selects what it holds and types over
+// it. Long texts arrive as one input, as from a paste.
 export async function typeInto(page, selector, text) {
   await tap(page, selector);
   await page.waitForFunction((s) => document.activeElement?.matches(s), selector, { timeout: TIMEOUT_MS, polling: 50 });
+  await page.keyboard.press('Control+A');
   if (text.length > 200) await page.keyboard.insertText(text);
   else await page.keyboard.type(text);
 }
@@ -206,7 +207,7 @@ export async function dropFile(page, selector, { name, mimeType, buffer }) {
 // Every control a person could operate has a name a screen reader says.
 export function unnamedControls(page) {
   return page.evaluate(() => [...document.querySelectorAll('button, [role="button"], input, textarea, .view-Button')]
-    .filter((element) => element.getClientRects().length > 0)
+    .filter((element) => element.getClientRects().length > 0 && !element.closest('[aria-hidden="true"]'))
     .filter((element) => {
       const labelled = element.getAttribute('aria-label') || element.getAttribute('title') || element.closest('label')?.textContent.trim();
       const text = element.textContent.trim() || element.getAttribute('placeholder') || element.value;

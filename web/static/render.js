@@ -256,7 +256,14 @@ function applyButton(el, snap) {
     label = key ? IMAGE_GLYPHS[key] : snap.image;
     name = BUTTON_NAMES[snap.name] || (key && IMAGE_NAMES[key]) || snap.image;
   }
-  if (!el.hasAttribute('role')) el.setAttribute('role', 'button');
+  // A bar item with neither title nor image is a space, not a control.
+  if (label) {
+    el.setAttribute('role', 'button');
+    el.removeAttribute('aria-hidden');
+  } else {
+    el.removeAttribute('role');
+    el.setAttribute('aria-hidden', 'true');
+  }
   if (name) {
     el.setAttribute('aria-label', name);
     el.title = name;
@@ -313,13 +320,22 @@ function applyTextField(el, snap) {
   const input = el._content;
   if (document.activeElement !== input && input.value !== (snap.text ?? '')) input.value = snap.text ?? '';
   input.placeholder = snap.placeholder || '';
+  input.setAttribute('aria-label', snap.placeholder || spokenName(snap, 'Text'));
   input.style.font = font(snap.fontSize ?? 17);
   input.style.color = rgba(snap.textColor);
   input.disabled = snap.enabled === false;
 }
 
+// A control's name for a screen reader, from its view's name:
+// "SpeedSlider" says "Speed".
+function spokenName(snap, fallback) {
+  const words = (snap.name || '').replace(/(Slider|Field|Switch|Button)$/, '').replace(/([a-z])([A-Z])/g, '$1 $2').trim();
+  return words ? words[0].toUpperCase() + words.slice(1).toLowerCase() : fallback;
+}
+
 function applySlider(el, snap) {
   const input = el._content;
+  input.setAttribute('aria-label', spokenName(snap, 'Slider'));
   input.min = String(snap.minimum ?? 0);
   input.max = String(snap.maximum ?? 1);
   input.disabled = snap.enabled === false;
@@ -495,7 +511,9 @@ function renderNavigationBar(layer, bar, screen, actions) {
     el.className = 'navbar';
     el.innerHTML = '<div class="navbar-back" role="button"></div><div class="navbar-title"></div>'
       + '<div class="navbar-tools"><button type="button" class="tool-show-here" title="Make this page the reading screen">Show here</button>'
-      + '<button type="button" class="tool-full-screen" aria-label="Full screen" title="Full screen (F)">\u26F6</button></div>';
+      + '<button type="button" class="tool-full-screen" aria-label="Full screen" title="Full screen (F)">'
+      + '<svg width="18" height="18" viewBox="0 0 18 18" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">'
+      + '<path d="M1 6V1h5M12 1h5v5M17 12v5h-5M6 17H1v-5"/></svg></button></div>';
     el.querySelector('.navbar-back').addEventListener('click', () => actions.back());
     el.querySelector('.tool-show-here').addEventListener('click', () => actions.showHere());
     el.querySelector('.tool-full-screen').addEventListener('click', () => actions.toggleFullScreen());

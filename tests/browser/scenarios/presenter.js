@@ -81,10 +81,13 @@ async function pickColour(t, page, button, swatch) {
   await tap(page, onTop(`[data-name="${button}"]`));
   await t.waitForTop(page, 'ColorPickerScreen');
   await tap(page, `.picker-swatch[aria-label="${swatch}"]`);
-  await t.waitFor(page, () => {
-    let screen = window.cuewright.state.root.stack.at(-1);
-    while (screen.presented) screen = screen.presented;
-    return screen.selectedColor && screen.selectedColor[0] === 1 && screen.selectedColor[1] === 0;
+  const wanted = await page.$eval(`.picker-swatch[aria-label="${swatch}"]`, (el) => el.dataset.color);
+  await t.until(async () => {
+    const screen = topScreen(await t.state(page));
+    const hex = `#${screen.selectedColor.slice(0, 3).map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('')}`;
+    return hex === wanted;
+  }, `the picker to take ${swatch}`).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(topScreen(await t.state(page)).selectedColor)}, errors ${JSON.stringify(await page.evaluate(() => window.cuewright.errors))}`);
   });
   await tap(page, onTop('[data-name="closeButton"]'));
   await t.waitForTop(page, 'SettingsTableViewController');
@@ -125,7 +128,9 @@ export const scenarios = SIZES.map((size) => ({
     // they say: the arrows step by 5, Space starts and stops, Home goes
     // back to the start in the middle of a run.
     const slider = onTop('[data-name="SpeedSlider"] input');
-    await tap(page, slider, [0.6, 0.5]);
+    const initial = (await prompterView(page, 'SpeedSlider')).value;
+    await tap(page, slider, [0.8, 0.5]);
+    await t.until(async () => (await prompterView(page, 'SpeedSlider')).value > initial + 10, 'the slider to move');
     await t.waitFor(page, () => document.activeElement === document.body || !document.activeElement);
     const speed = (await prompterView(page, 'SpeedSlider')).value;
     await page.keyboard.press('ArrowUp');
@@ -160,6 +165,8 @@ export const scenarios = SIZES.map((size) => ({
     await noUnnamedControls(t, page, 'the editor');
     await shoot(page, size, 'editor');
     await tap(page, onTop('[data-name="saveButton"]'));
+    await t.waitForTop(page, 'scriptViewController');
+    await tap(page, onTop('.navbar-back'));
     await t.waitForTop(page, 'ViewController');
     await tap(page, '[data-name="cameraBtn"]');
     await t.waitForTop(page, 'VideoViewController');
