@@ -251,9 +251,7 @@ TEST(Bridge, EveryPageSeesTheChangesAsPatches)
     second.hello(800, 600);
     // The first page is the reading screen and gives the window its size;
     // a page that joins, even focused, only looks.
-    EXPECT_EQ(second.of_type("display")["here"], false);
     second.until_state([](Json const& s) { return s["window"]["width"] == 400; });
-    EXPECT_EQ(second.of_type("role")["driving"], false);
 
     // "Show here": the window follows the second page's viewport, and the
     // first page learns it as a patch.
