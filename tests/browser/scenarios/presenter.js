@@ -164,6 +164,13 @@ export const scenarios = SIZES.map((size) => ({
     await t.waitForTop(page, 'editScriptViewController');
     await noUnnamedControls(t, page, 'the editor');
     await shoot(page, size, 'editor');
+    // Back with typed text asks first.
+    await typeInto(page, onTop('[data-name="editTextView"] textarea'), 'Changed words.');
+    await t.until(async () => findView(topScreen(await t.state(page)).view, 'editTextView').text === 'Changed words.', 'the typing to arrive');
+    await tap(page, onTop('.navbar-back'));
+    await t.waitFor(page, () => document.querySelector('.alert-title')?.textContent === 'Discard Changes?');
+    await tap(page, '.alert-action[data-action="Keep Editing"]');
+    await t.waitForTop(page, 'editScriptViewController');
     await tap(page, onTop('[data-name="saveButton"]'));
     await t.waitForTop(page, 'scriptViewController');
     await tap(page, onTop('.navbar-back'));
@@ -195,6 +202,19 @@ export const scenarios = SIZES.map((size) => ({
       await t.waitForTop(page, 'editScriptViewController');
       const imported = await t.command(page, { cmd: 'store', key: 'ImportedText' });
       assert.match(imported.value.string, /^Opening words\nClosing words/);
+    },
+  },
+  {
+    name: 'an empty library says how to begin; F and the bar button go full screen',
+    async run(t) {
+      const page = await t.open({ width: 1280, height: 800 });
+      await t.waitFor(page, () => /Press \+/.test(document.querySelector('.empty-hint')?.textContent || ''));
+      await page.keyboard.press('f');
+      await t.waitFor(page, () => document.fullscreenElement !== null);
+      await page.keyboard.press('f');
+      await t.waitFor(page, () => document.fullscreenElement === null);
+      await tap(page, onTop('.tool-full-screen'));
+      await t.waitFor(page, () => document.fullscreenElement !== null);
     },
   },
   {
