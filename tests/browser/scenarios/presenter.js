@@ -137,10 +137,16 @@ export const scenarios = SIZES.map((size) => ({
     await t.until(async () => (await prompterView(page, 'SpeedSlider')).value === speed + 5, 'the arrow to step the speed by 5');
     await page.keyboard.press('Space');
     await t.until(async () => (await prompterView(page, 'ScriptTextView')).contentOffset[1] > 10, 'Space to start a run');
-    await t.waitFor(page, () => document.body.classList.contains('running'));
+    // The bar fades while the run is on, and a key brings it back; the
+    // screen keeps its bar all along.
+    const barOpacity = () => Number(getComputedStyle(document.querySelector('#window > .layer:last-of-type .navbar')).opacity);
+    await t.waitFor(page, `(${barOpacity})() === 0`);
+    assert.equal((await t.state(page)).root.navigationBarHidden ?? false, false);
+    await page.keyboard.press('ArrowUp');
+    await t.waitFor(page, `(${barOpacity})() === 1`);
     await page.keyboard.press('Home');
     await t.until(async () => (await prompterView(page, 'ScriptTextView')).contentOffset[1] === 0, 'Home to go back to the start');
-    assert.equal((await prompterView(page, 'SpeedSlider')).value, speed + 5, 'Home changed the speed');
+    assert.equal((await prompterView(page, 'SpeedSlider')).value, speed + 10, 'Home changed the speed');
 
     // Both colour pickers, then the settings screen itself.
     await t.openSettings(page);
