@@ -3,19 +3,19 @@
 // is drawn and named, both colour pickers, the first line readable on
 // opening, keys that keep their meaning after the slider was used, a
 // dropped Word document, and a reading screen that a second page joining
-// mid-run does not disturb. Screenshots of each screen go to docs/screens.
+// mid-run does not disturb. Screenshots of each screen on request.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { longText, seedLibrary } from '../library.js';
 import { dropFile, onTop, reachable, tap, typeInto, unnamedControls } from '../harness.js';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SCREENS = path.resolve(here, '../../../docs/screens');
+// Screenshots are taken when CUEWRIGHT_SCREENSHOTS names a folder (the
+// README's come from docs/screens), so a test run leaves the checkout alone.
+const SCREENS = process.env.CUEWRIGHT_SCREENSHOTS ? path.resolve(process.env.CUEWRIGHT_SCREENSHOTS) : null;
 
 const SIZES = [
   { name: 'phone', width: 390, height: 844 },
@@ -52,6 +52,7 @@ async function noUnnamedControls(t, page, where) {
 }
 
 async function shoot(page, size, screen) {
+  if (!SCREENS) return;
   mkdirSync(SCREENS, { recursive: true });
   await page.screenshot({ path: path.join(SCREENS, `${screen}-${size.name}.png`) });
 }
