@@ -118,9 +118,11 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await tap(page, '[data-name="remoteBtn"]');
       await t.waitForTop(page, 'RemoteCommandSenderViewController');
-      for (const name of ['startButton', 'stopButton', 'backToStartButton', 'slider']) {
+      for (const name of ['startButton', 'stopButton', 'backToStartButton', 'slider', 'statusLabel']) {
         assert.equal(await page.isVisible(t.onTop(`[data-name="${name}"]`)), true, name);
       }
+      // With no prompter in reach, the screen says so.
+      assert.match(await page.textContent(t.onTop('[data-name="statusLabel"]')), /^No prompter is connected\./);
       await tap(page, t.onTop('[data-name="backButton"]'));
       await t.waitForTop(page, 'ViewController');
     },
