@@ -9,6 +9,7 @@
 #include "library/welcome_text.h"
 #include "platform/foundation/format.h"
 #include "platform/services/text_layout.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/app_context.h"
 #include "platform/ui/editable_text_view.h"
 #include "platform/ui/keyboard.h"
@@ -94,6 +95,22 @@ void editScriptViewController::viewDidLoad()
     loadWorkingLists();
     context().log.line(format("Script index = %d", { scriptIndex }));
     chooseMode();
+    m_opening_text = editTextView->text();
+}
+
+bool editScriptViewController::back_requested()
+{
+    if (editTextView->text() == m_opening_text)
+        return true;
+    auto alert = std::make_unique<AlertController>(context(), "Discard Changes?",
+        "The text you typed has not been saved.", AlertStyle::Alert);
+    alert->add_action("Keep Editing", AlertActionStyle::Cancel);
+    alert->add_action("Discard", AlertActionStyle::Destructive, [this](AlertController&) {
+        if (auto* navigation = navigation_controller())
+            navigation->pop(true);
+    });
+    present(std::move(alert), true);
+    return false;
 }
 
 void editScriptViewController::loadWorkingLists()

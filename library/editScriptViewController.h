@@ -12,13 +12,15 @@
 //
 // Saving a new or imported script stores its title, text, library record
 // and the start values of its settings; saving an existing script replaces
-// its text and keeps its settings. Leaving any other way stores nothing.
+// its text and keeps its settings. Leaving any other way stores nothing;
+// the bar's back control asks first when the text was changed.
 //
 // The editor keeps working copies of the nine parallel lists, loaded when
 // it loads, and writes each back whole.
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/value.h"
+#include "platform/ui/back_guard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/screen.h"
 
@@ -30,7 +32,7 @@ namespace cw {
 
 class EditableTextView;
 
-class editScriptViewController : public Screen {
+class editScriptViewController : public Screen, public BackGuard {
 public:
     explicit editScriptViewController(AppContext&);
 
@@ -39,6 +41,9 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     void describe(Record&) const override;
+    // Going back with the bar's back control would throw typed text away:
+    // the editor asks first.
+    bool back_requested() override;
 
     // The save control: save, then pop.
     void saveScript();
@@ -74,6 +79,8 @@ public:
     List isRecordingVideoArray;
 
 private:
+    // The text shown when the editor opened, to tell typed changes.
+    std::string m_opening_text;
     void loadWorkingLists();
     void chooseMode();
     void saveNewScript(bool imported);

@@ -1,5 +1,9 @@
 #include "prompter_layout.h"
 
+#include "platform/ui/navigation_controller.h"
+
+#include <algorithm>
+
 namespace cw {
 
 namespace {
@@ -79,7 +83,13 @@ void lay_out_prompter_view(View& root, PrompterOutlets const& out, Size size)
     double width = size.width;
     double height = size.height;
     root.frame = { {}, size };
-    out.ScriptTextView->frame = { {}, size };
+    // The first line starts below the navigation bar, which the prompter
+    // keeps shown; the text keeps clear of the window's edges, where a
+    // hand holding a tablet or a bezel would cover it.
+    double top = NavigationController::bar_height;
+    out.ScriptTextView->frame = { { 0, top }, { width, std::max(0.0, height - top) } };
+    double side = prompter_layout::text_side_margin(width);
+    out.ScriptTextView->content_inset = { 0, side, 0, side };
 
     out.videoMessageView->frame = { { margin, 100 }, { width - 2 * margin, 56 } };
     out.videoMessageView->subviews().front()->frame = { { 8, 4 }, { width - 2 * margin - 16, 48 } };

@@ -1,8 +1,10 @@
 #pragma once
 
 // The prompter's layout: which controls it has, where they sit, and the
-// values they start with. The script text fills the screen; the run
-// controls and the speed slider sit along the bottom, over the text.
+// values they start with. The script text fills the screen below the
+// navigation bar, with side margins of a twentieth of the width (at least
+// 16 points); the run controls and the speed slider sit along the bottom,
+// over the text.
 //
 // Starting speed. The slider runs from 0 to 100 and starts at 50, and the
 // hidden speed field starts with the same "50": at 60 refreshes a second
@@ -43,6 +45,7 @@ inline constexpr float speed_minimum = speed_range::minimum;
 inline constexpr float speed_maximum = speed_range::maximum;
 inline constexpr float speed_initial = speed_range::initial;
 inline constexpr auto& speed_initial_text = speed_range::initial_text;
+inline constexpr double text_side_margin(double width) { return width * 0.05 > 16 ? width * 0.05 : 16; }
 }
 
 // Builds the screen's view tree for a window of `size` and fills in the

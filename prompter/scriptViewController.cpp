@@ -97,8 +97,20 @@ void scriptViewController::showPeerConnecting(bool connecting)
 
 void scriptViewController::viewWillLayoutSubviews()
 {
-    if (is_view_loaded())
-        lay_out_prompter_view(view(), m_outlets, context().window.size());
+    if (!is_view_loaded())
+        return;
+    // A new window size lays the text out at a new width. The reader keeps
+    // their place: the line at the top of the view stays there, by keeping
+    // the same share of the text above the view's top.
+    auto* text = m_outlets.ScriptTextView;
+    double old_width = text->frame.size.width;
+    double old_height = text->content_size().height;
+    auto offset = text->content_offset();
+    lay_out_prompter_view(view(), m_outlets, context().window.size());
+    if (text->frame.size.width == old_width || old_height <= 0 || offset.y <= 0)
+        return;
+    double new_height = text->content_size().height;
+    text->set_content_offset({ offset.x, offset.y * new_height / old_height });
 }
 
 void scriptViewController::showAlertWithTitleMessage(std::string const& title, std::string const& message)

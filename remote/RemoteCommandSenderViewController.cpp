@@ -31,6 +31,7 @@ void RemoteCommandSenderViewController::loadView()
     auto root = build_sender_view(context().window.size(), outlets);
     slider = outlets.slider;
     activityIndicator = outlets.activityIndicator;
+    statusLabel = outlets.statusLabel;
     outlets.startButton->on_tap = [this] { sendStartCommand(); };
     outlets.stopButton->on_tap = [this] { stopStartCommand(); };
     outlets.backToStartButton->on_tap = [this] { backToStartCommand(); };
@@ -49,6 +50,18 @@ void RemoteCommandSenderViewController::viewDidLoad()
     m_browser = peers.make_browser(myPeerID, remote::peer_service_type);
     m_browser->set_delegate(this);
     m_browser->start_browsing_for_peers();
+    showConnectedCount();
+}
+
+void RemoteCommandSenderViewController::showConnectedCount()
+{
+    auto count = m_session ? m_session->connected_peers().size() : 0;
+    if (count == 0)
+        statusLabel->text = "No prompter is connected. Open a script on a device nearby that runs Cuewright; it connects by itself.";
+    else if (count == 1)
+        statusLabel->text = "Connected to 1 prompter.";
+    else
+        statusLabel->text = format("Connected to %d prompters.", { static_cast<std::int64_t>(count) });
 }
 
 void RemoteCommandSenderViewController::sendStartCommand()
@@ -116,6 +129,7 @@ void RemoteCommandSenderViewController::showPeerState(PeerID const& peer, PeerSe
         activityIndicator->stop_animating();
         break;
     }
+    showConnectedCount();
 }
 
 }

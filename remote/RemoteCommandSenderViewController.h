@@ -47,6 +47,9 @@ public:
     // Outlets; the view tree owns them.
     Slider* slider { nullptr };
     ActivityIndicator* activityIndicator { nullptr };
+    // Says how many prompters the controls reach; with none, how to
+    // connect one.
+    Label* statusLabel { nullptr };
 
     PeerID myPeerID;
     PeerSession* session() const { return m_session.get(); }
@@ -55,6 +58,7 @@ public:
 private:
     void sendCommand(std::string_view word);
     void showPeerState(PeerID const&, PeerSessionState);
+    void showConnectedCount();
 
     std::unique_ptr<PeerSession> m_session;
     // Made after the session and released before it.

@@ -52,6 +52,13 @@ std::unique_ptr<View> build_sender_view(Size size, SenderOutlets& out)
     spinner->color = Color::white();
     spinner->hidden = true;
     out.activityIndicator = &root->add_subview(std::move(spinner));
+
+    auto status = std::make_unique<Label>(Rect { { margin, y + 48 }, { width, 64 } });
+    status->name = "statusLabel";
+    status->text_color = Color::white();
+    status->alignment = TextAlignment::Center;
+    status->number_of_lines = 0;
+    out.statusLabel = &root->add_subview(std::move(status));
     return root;
 }
 

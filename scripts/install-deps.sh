@@ -26,8 +26,8 @@ packages=(
     docx2txt catdoc unrtf antiword espeak-ng sox
     # reading takes back (ffprobe)
     ffmpeg
-    # the browser tests' browser
-    chromium chromium-driver
+    # the browser tests' browser, and zip for the documents they drop
+    chromium chromium-driver zip
 )
 # Node.js for the browser tests, unless one is installed already (another
 # distribution of it may bring its own npm, which Debian's would clash with).

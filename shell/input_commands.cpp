@@ -4,6 +4,7 @@
 
 #include "driver.h"
 
+#include "platform/ui/back_guard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/editable_text_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -233,6 +234,10 @@ static Json navigate_back(Driver& driver, Json const& request)
     auto* navigation = screen.navigation_controller();
     if (!navigation || navigation->stack().size() < 2 || navigation->top() != &screen)
         throw DriverError("there is no screen to go back to");
+    if (auto* guard = dynamic_cast<BackGuard*>(&screen); guard && !guard->back_requested()) {
+        device.settle();
+        return { { "asked", true } };
+    }
     navigation->pop(true);
     device.settle();
     return {};

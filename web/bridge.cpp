@@ -158,6 +158,8 @@ void Bridge::closed(ClientId id)
         if (alive.expired())
             return;
         m_pages.erase(id);
+        if (m_display == id)
+            choose_display(std::nullopt);
         m_frames.page_closed(id);
     });
 }
@@ -201,7 +203,7 @@ void Bridge::handle(ClientId id, Json request)
             send(id, { { "id", request["id"] }, { "ok", true } });
         return publish();
     }
-    if (cmd == "viewport" || cmd == "focus" || cmd == "visibility" || cmd == "resync") {
+    if (cmd == "viewport" || cmd == "focus" || cmd == "visibility" || cmd == "resync" || cmd == "show_here") {
         if (!page_message(id, page, cmd, request))
             return;
         if (request.contains("id"))
@@ -250,6 +252,8 @@ bool Bridge::page_message(ClientId id, Page& page, std::string const& cmd, Json 
         m_frames.page_visibility(id, flag_field(request, "visible", true));
     } else if (cmd == "resync") {
         page.needs_full = true;
+    } else if (cmd == "show_here") {
+        choose_display(id);
     }
     return true;
 }
@@ -268,18 +272,44 @@ void Bridge::hello(ClientId id, Page& page, Json const& request)
     m_frames.page_opened(id, flag_field(request, "focused", true), flag_field(request, "visible", true));
     if (m_frames.driver() == before)
         send(id, { { "type", "role" }, { "driving", m_frames.drives(id) } });
+    if (m_display)
+        send(id, { { "type", "display" }, { "here", false } });
+    else
+        choose_display(id);
     apply_window_size();
     publish();
 }
 
-// The window takes the size of the page that drives the display; the other
-// pages scale what they draw to fit.
+// The reading screen is the page the presenter chose: the first page, or
+// the one where they pressed "Show here". A page that only joins or looks
+// never takes it over. When the reading screen's page closes, the page that
+// has been open longest takes its place.
+void Bridge::choose_display(std::optional<ClientId> chosen)
+{
+    if (!chosen) {
+        for (auto const& [id, page] : m_pages) {
+            if (page.greeted) {
+                chosen = id;
+                break;
+            }
+        }
+    }
+    m_display = chosen;
+    m_frames.prefer(chosen);
+    for (auto const& [id, page] : m_pages) {
+        if (page.greeted)
+            send(id, { { "type", "display" }, { "here", chosen == id } });
+    }
+    apply_window_size();
+}
+
+// The window takes the size of the reading screen's page; the other pages
+// scale what they draw to fit.
 void Bridge::apply_window_size()
 {
-    auto driving = m_frames.driver();
-    if (!driving)
+    if (!m_display)
         return;
-    auto it = m_pages.find(*driving);
+    auto it = m_pages.find(*m_display);
     if (it == m_pages.end() || !it->second.viewport)
         return;
     m_device.context().window.set_size(*it->second.viewport);

@@ -19,6 +19,7 @@
 //   tick        {}                                   one painted frame
 //   resync      {}                                   send the whole state again
 //   measured    {results: [{key, width, height}]}    text the page measured
+//   show_here   {}                     this page becomes the reading screen
 //
 // Page messages that carry an "id" are answered {"id": ..., "ok": true}.
 // Every message may carry "seq", a number that grows with each message of
@@ -35,6 +36,8 @@
 //                                     what changed, as a JSON Patch (RFC 6902)
 //   ... with "tick": n added when the frame answers the page's n-th tick
 //   {"type": "role", "driving": true | false}    whether the page paints ticks
+//   {"type": "display", "here": true | false}    whether the page is the
+//                     reading screen, whose viewport gives the window its size
 //   {"type": "open_url", "url": "..."}           the application opens a link
 //   {"type": "measure", "requests": [{key, text, fontSize, width}]}
 //                                     texts to measure (measured_text_layout.h)
@@ -113,6 +116,7 @@ private:
     void hello(ClientId, Page&, Json const&);
     bool page_message(ClientId, Page&, std::string const& cmd, Json const&);
     void apply_window_size();
+    void choose_display(std::optional<ClientId>);
     void publish(std::optional<ClientId> ticked = {}, Json tick = nullptr);
     Json current_state();
     void send(ClientId, Json const&);
@@ -130,6 +134,8 @@ private:
     MeasuredTextLayout* m_text_layout { nullptr };
 
     std::map<ClientId, Page> m_pages;
+    // The reading screen's page.
+    std::optional<ClientId> m_display;
     Json m_state;
     std::uint64_t m_version { 0 };
     std::uint64_t m_turns { 0 };

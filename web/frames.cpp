@@ -51,10 +51,20 @@ void FrameDriver::page_visibility(ClientId id, bool visible)
     choose_driver();
 }
 
+void FrameDriver::prefer(std::optional<ClientId> id)
+{
+    m_preferred = id;
+    choose_driver();
+}
+
 void FrameDriver::choose_driver()
 {
     std::optional<ClientId> chosen;
-    for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it) {
+    for (auto const& page : m_pages) {
+        if (page.id == m_preferred && page.visible)
+            chosen = page.id;
+    }
+    for (auto it = m_pages.rbegin(); !chosen && it != m_pages.rend(); ++it) {
         if (it->visible) {
             chosen = it->id;
             break;

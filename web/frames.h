@@ -4,9 +4,9 @@
 // with the real screen's refresh (requestAnimationFrame) and sends one tick
 // per painted frame; the run loop then takes its frames from those ticks
 // (`RunLoop::set_external_frames(true)`), so each painted frame shows
-// exactly one step of whatever moves. Only one page drives: the one focused
-// most recently among the visible ones, the same page whose viewport gives
-// the window its size.
+// exactly one step of whatever moves. Only one page drives: the reading
+// screen's page while it is visible (`prefer`), else the one focused most
+// recently among the visible ones.
 //
 // The loop's own steady 60 Hz clock takes over again when no page can drive
 // (none open, all hidden) and also when the driving page stops ticking while
@@ -36,6 +36,8 @@ public:
     void page_closed(ClientId);
     void page_focused(ClientId);
     void page_visibility(ClientId, bool visible);
+    // The page that drives whenever it is visible: the reading screen.
+    void prefer(std::optional<ClientId>);
 
     std::optional<ClientId> driver() const { return m_driver; }
     bool drives(ClientId page) const { return m_driver == page; }
@@ -65,6 +67,7 @@ private:
     // Least recently focused first.
     std::vector<Page> m_pages;
     std::optional<ClientId> m_driver;
+    std::optional<ClientId> m_preferred;
     double m_last_tick { 0 };
     double m_links_since { 0 };
     bool m_had_links { false };

@@ -269,6 +269,7 @@ int main(int argc, char** argv)
     // Companions of the watch link: the watch page, the command-line
     // remote and hardware buttons.
     web::WatchEndpoint watch_endpoint(device.platform().watch_link());
+    web::UploadDesk uploads(loop, device);
     std::unique_ptr<web::WebServer> server;
     try {
         web::WebServer::Options server_options;
@@ -286,7 +287,7 @@ int main(int argc, char** argv)
             [&](web::ClientId id) { bridge.opened(id); },
             [&](web::ClientId id, std::string_view text) { bridge.message(id, text); },
             [&](web::ClientId id) { bridge.closed(id); },
-            [&](web::Upload upload) { return web::hand_upload_to_picker(loop, device, std::move(upload)); },
+            [&](web::Upload upload) { return uploads.hand_over(std::move(upload)); },
             web::picture_routes(platform.camera_preview(), [&platform](std::string const& resource) { return platform.frame_jpeg(resource); }),
             [&](mg_context* context) { watch_endpoint.register_with(context); },
         });

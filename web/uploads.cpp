@@ -10,9 +10,18 @@ namespace cw::web {
 
 namespace fs = std::filesystem;
 
-std::string hand_upload_to_picker(RunLoop& loop, Device& device, Upload upload)
+UploadDesk::UploadDesk(RunLoop& loop, Device& device)
+    : m_loop(loop)
+    , m_device(device)
 {
-    loop.post([&device, path = std::move(upload.path)] {
+    m_watch = loop.add_turn_end_hook([this] { m_picker_open = m_device.top_as<DocumentPickerScreen>() != nullptr; });
+}
+
+std::string UploadDesk::hand_over(Upload upload)
+{
+    if (!m_picker_open)
+        return no_picker;
+    m_loop.post([&device = m_device, path = std::move(upload.path)] {
         auto* picker = device.top_as<DocumentPickerScreen>();
         if (!picker) {
             std::error_code ignored;

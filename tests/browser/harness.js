@@ -134,23 +134,105 @@ export function waitForTop(page, screen) {
   return waitFor(page, (wanted) => window.cuewright.state.top === wanted, screen);
 }
 
+// --- acting as a person ------------------------------------------------
+//
+// A person reaches a control where it is drawn. These helpers find the
+// point of a control (its centre, or a share of its box), check that the
+// element drawn there is the control itself (or inside it), and only then
+// press the mouse or type. A control covered by another element, or drawn
+// without a place of its own, fails the test here.
+
+// The point of the first element matching `selector`, checked as above.
+// `at` is the share of the box across and down, the centre by default.
+export async function reachable(page, selector, at = [0.5, 0.5]) {
+  const control = page.locator(selector).first();
+  await control.waitFor({ state: 'visible', timeout: TIMEOUT_MS });
+  let problem = 'no box';
+  const deadline = Date.now() + TIMEOUT_MS;
+  while (Date.now() < deadline) {
+    const box = await control.boundingBox();
+    if (box && box.width > 0 && box.height > 0) {
+      const x = box.x + box.width * at[0];
+      const y = box.y + box.height * at[1];
+      problem = await control.evaluate((element, [px, py]) => {
+        if (px < 0 || py < 0 || px >= innerWidth || py >= innerHeight) return `outside the viewport at (${px}, ${py})`;
+        const hit = document.elementFromPoint(px, py);
+        if (hit && (hit === element || element.contains(hit))) return null;
+        const name = (e) => (e ? `<${e.tagName.toLowerCase()} class="${e.className}"${e.dataset?.name ? ` data-name="${e.dataset.name}"` : ''}>` : 'nothing');
+        return `covered at (${Math.round(px)}, ${Math.round(py)}) by ${name(hit)}`;
+      }, [x, y]);
+      if (!problem) return { x, y };
+    }
+    // A control may still be moving into place (a sheet sliding up).
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${selector} cannot be reached by a pointer: ${problem}`);
+}
+
+// A click (a tap) at the control's drawn place.
+export async function tap(page, selector, at) {
+  const { x, y } = await reachable(page, selector, at);
+  await page.mouse.click(x, y);
+}
+
+// Taps a text field or text area, selects what it holds and types over
+// it. Long texts arrive as one input, as from a paste.
+export async function typeInto(page, selector, text) {
+  await tap(page, selector);
+  await page.waitForFunction((s) => document.activeElement?.matches(s), selector, { timeout: TIMEOUT_MS, polling: 50 });
+  await page.keyboard.press('Control+A');
+  if (text.length > 200) await page.keyboard.insertText(text);
+  else await page.keyboard.type(text);
+}
+
+// Drops a file, given by name, type and bytes, on the control at its
+// drawn place, as dragging it there from the file manager does.
+export async function dropFile(page, selector, { name, mimeType, buffer }) {
+  const { x, y } = await reachable(page, selector);
+  const transfer = await page.evaluateHandle(({ fileName, type, bytes }) => {
+    const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+    const dataTransfer = new DataTransfer();
+    dataTransfer.items.add(new File([data], fileName, { type }));
+    return dataTransfer;
+  }, { fileName: name, type: mimeType, bytes: Buffer.from(buffer).toString('base64') });
+  await page.mouse.move(x, y);
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    await page.evaluate(({ type: kind, px, py, dataTransfer }) => {
+      const target = document.elementFromPoint(px, py);
+      target.dispatchEvent(new DragEvent(kind, { bubbles: true, cancelable: true, clientX: px, clientY: py, dataTransfer }));
+    }, { type, px: x, py: y, dataTransfer: transfer });
+  }
+}
+
+// Every control a person could operate has a name a screen reader says.
+export function unnamedControls(page) {
+  return page.evaluate(() => [...document.querySelectorAll('button, [role="button"], input, textarea, .view-Button')]
+    .filter((element) => element.getClientRects().length > 0 && !element.closest('[aria-hidden="true"]'))
+    .filter((element) => {
+      const labelled = element.getAttribute('aria-label') || element.getAttribute('title') || element.closest('label')?.textContent.trim();
+      const text = element.textContent.trim() || element.getAttribute('placeholder') || element.value;
+      return !(labelled || (element.tagName !== 'INPUT' && text));
+    })
+    .map((element) => element.outerHTML.slice(0, 120)));
+}
+
 // Opens the first script tile in the prompter.
 export async function openPrompter(page) {
-  await page.click('[data-type="CustomCollectionViewCell"]');
+  await tap(page, '[data-type="CustomCollectionViewCell"]');
   await waitForTop(page, 'scriptViewController');
 }
 
 // Opens the settings of the prompter on top.
 export async function openSettings(page) {
-  await page.click(onTop('[data-name="settingsButton"]'));
+  await tap(page, onTop('[data-name="settingsButton"]'));
   await waitForTop(page, 'SettingsTableViewController');
 }
 
 // Holds the mouse on an element until a sheet comes up: a press as long as
 // a finger's, timed by the device, not by the test.
 export async function pressUntilSheet(page, selector) {
-  const box = await page.locator(selector).boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const { x, y } = await reachable(page, selector);
+  await page.mouse.move(x, y);
   await page.mouse.down();
   await waitForTop(page, 'AlertController');
   await page.mouse.up();

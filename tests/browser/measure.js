@@ -46,11 +46,11 @@ async function measureScrolling(program, browser) {
   const server = await harness.startServer({ program, dataDir });
   try {
     const page = await harness.openPage(browser, server.url, VIEWPORT);
-    await page.click('[data-type="CustomCollectionViewCell"]');
+    await harness.tap(page, '[data-type="CustomCollectionViewCell"]');
     await harness.waitFor(page, () => window.cuewright.state.top === 'scriptViewController');
     const speed = await harness.command(page, { cmd: 'set_value', name: 'SpeedSlider', value: SPEED });
     if (!speed.ok) throw new Error(speed.error);
-    await page.click('[data-name="startButton"]');
+    await harness.tap(page, '[data-name="startButton"]');
     // Let the run settle into page-driven frames first.
     await harness.waitFor(page, () => window.cuewright.driving && window.cuewright.state.wantsTicks);
     await page.waitForTimeout(500);

@@ -76,3 +76,30 @@ TEST(LibraryDriver, FoldersScriptsAndTheEditor)
     EXPECT_FALSE(refused["ok"].get<bool>());
     EXPECT_FALSE(driver.handle({ { "cmd", "rename_folder" } })["ok"].get<bool>());
 }
+
+// The bar's back control leaves an untouched editor at once, but asks
+// before typed text is thrown away.
+TEST(LibraryDriver, BackFromTheEditorAsksBeforeTypedTextIsLost)
+{
+    SimDriver driver;
+    send(driver, { { "cmd", "launch" } });
+    auto top = [&] { return send(driver, { { "cmd", "screens" } })["top"]; };
+
+    send(driver, { { "cmd", "create_script" } });
+    send(driver, { { "cmd", "answer" }, { "fields", { "Intro" } }, { "choose", "Create Script" } });
+    EXPECT_FALSE(send(driver, { { "cmd", "navigate_back" } }).contains("asked"));
+    EXPECT_EQ(top(), "ViewController");
+
+    send(driver, { { "cmd", "create_script" } });
+    send(driver, { { "cmd", "answer" }, { "fields", { "Intro" } }, { "choose", "Create Script" } });
+    send(driver, { { "cmd", "editor_replace" }, { "text", "Good evening" } });
+    EXPECT_EQ(send(driver, { { "cmd", "navigate_back" } })["asked"], true);
+    EXPECT_EQ(send(driver, { { "cmd", "alert" } })["alert"]["alertTitle"], "Discard Changes?");
+    send(driver, { { "cmd", "answer" }, { "choose", "Keep Editing" } });
+    EXPECT_EQ(top(), "editScriptViewController");
+
+    send(driver, { { "cmd", "navigate_back" } });
+    send(driver, { { "cmd", "answer" }, { "choose", "Discard" } });
+    EXPECT_EQ(top(), "ViewController");
+    EXPECT_TRUE(titles(driver).empty());
+}

@@ -17,6 +17,7 @@ TEST_F(RemoteConnection, TheSenderInvitesAPrompterAndBothEndsReportEachStep)
     auto pending = studio.platform().peers->pending_invitations();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].from, "Cuewright_Pocket");
+    EXPECT_TRUE(sender(remote)->statusLabel->text.starts_with("No prompter is connected."));
     EXPECT_TRUE(logged(remote, "Connecting to peer: Cuewright_Studio (Device: Pocket)"));
     EXPECT_TRUE(sender(remote)->activityIndicator->is_animating());
 
@@ -33,6 +34,7 @@ TEST_F(RemoteConnection, TheSenderInvitesAPrompterAndBothEndsReportEachStep)
     EXPECT_TRUE(logged(remote, "Connected to peer: Cuewright_Studio (Device: Pocket)"));
     EXPECT_FALSE(sender(remote)->activityIndicator->is_animating());
     EXPECT_EQ(sender(remote)->session()->connected_peers().size(), 1u);
+    EXPECT_EQ(sender(remote)->statusLabel->text, "Connected to 1 prompter.");
 }
 
 TEST_F(RemoteConnection, ADeclinedInvitationDisconnectsAndComesAgainOnlyWhenReportedAgain)

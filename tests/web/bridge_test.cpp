@@ -250,16 +250,19 @@ TEST(Bridge, EveryPageSeesTheChangesAsPatches)
     first.hello(400, 800);
     PageClient second(rig.port());
     second.hello(800, 600);
-    // The page focused last gives the window its size; both see it.
-    first.until_state([](Json const& s) { return s["window"]["width"] == 800; });
+    // The first page is the reading screen and gives the window its size;
+    // a page that joins, even focused, only looks.
+    second.until_state([](Json const& s) { return s["window"]["width"] == 400; });
 
-    // A page takes the focus: the window follows its viewport, and the
-    // other page learns it as a patch.
+    // "Show here": the window follows the second page's viewport, and the
+    // first page learns it as a patch.
+    second.send({ { "cmd", "show_here" }, { "id", 1 } });
+    EXPECT_EQ(second.answer(1)["ok"], true);
+    first.until_state([](Json const& s) { return s["window"]["width"] == 800; });
+    EXPECT_GE(first.patches, 1);
     first.send({ { "cmd", "focus" }, { "id", 1 } });
     EXPECT_EQ(first.answer(1)["ok"], true);
-    EXPECT_EQ(second.of_type("role")["driving"], false);
-    second.until_state([](Json const& s) { return s["window"]["width"] == 400; });
-    EXPECT_GE(second.patches, 1);
+    second.until_state([](Json const& s) { return s["window"]["width"] == 800; });
 
     // Input from either page counts, and both pages agree with the device.
     second.send({ { "cmd", "resize" }, { "width", 321 }, { "height", 456 }, { "id", 2 } });

@@ -8,7 +8,7 @@
 using namespace cw;
 using namespace cw::web;
 
-TEST(FrameDriver, TheMostRecentlyFocusedVisiblePageDrives)
+TEST(FrameDriver, TheReadingScreenOrElseTheMostRecentlyFocusedVisiblePageDrives)
 {
     RunLoop loop;
     FrameDriver frames(loop);
@@ -30,6 +30,10 @@ TEST(FrameDriver, TheMostRecentlyFocusedVisiblePageDrives)
         { "a third page focused", [&] { frames.page_opened(3, true, true); }, 3 },
         { "the third page closed", [&] { frames.page_closed(3); }, 2 },
         { "the first page focused, which shows it", [&] { frames.page_focused(1); }, 1 },
+        { "the reading screen is the second page", [&] { frames.prefer(2); }, 2 },
+        { "a focused page does not take over from it", [&] { frames.page_focused(1); }, 2 },
+        { "the reading screen hidden", [&] { frames.page_visibility(2, false); }, 1 },
+        { "the reading screen shown again", [&] { frames.page_visibility(2, true); }, 2 },
         { "every page closed", [&] { frames.page_closed(1); frames.page_closed(2); }, std::nullopt },
     };
     for (auto const& step : steps) {
@@ -37,7 +41,7 @@ TEST(FrameDriver, TheMostRecentlyFocusedVisiblePageDrives)
         step.act();
         EXPECT_EQ(frames.driver(), step.driver);
     }
-    std::vector<std::optional<ClientId>> expected { 1, 2, 1, std::nullopt, 2, 3, 2, 1, 2, std::nullopt };
+    std::vector<std::optional<ClientId>> expected { 1, 2, 1, std::nullopt, 2, 3, 2, 1, 2, 1, 2, std::nullopt };
     EXPECT_EQ(changes, expected);
 }
 

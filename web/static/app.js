@@ -97,11 +97,13 @@ const renderer = new Renderer(windowElement, {
   pickColor: (color) => command({ cmd: 'color_picker', color }),
   uploadDocument,
   swipeAway: () => command({ cmd: 'dismiss_sheet' }),
+  showHere: () => send({ cmd: 'show_here' }),
+  toggleFullScreen: () => toggleFullScreen(),
   answerPermission: (kind, grant) => command({ cmd: 'answer_permission', kind, grant }),
 });
 
-// The window has the size of the page that drives; other pages scale it
-// to fit their own viewport.
+// The window has the size of the reading screen's page; other pages scale
+// it to fit their own viewport, using the whole width when it fits.
 function fitStage() {
   if (!page.state) return;
   const { width, height } = page.state.window;
@@ -153,6 +155,7 @@ function paint(now) {
     }
     if (page.state && page.state !== before) {
       renderer.render(page.state);
+      showRunning(page.state);
       fitStage();
     }
     page.framesApplied += 1;
@@ -200,6 +203,10 @@ function receive(event) {
     page.idiom = message.idiom;
     page.client = message.client;
     document.body.dataset.idiom = message.idiom;
+    return;
+  case 'display':
+    page.display = message.here;
+    document.body.dataset.display = message.here ? 'here' : 'elsewhere';
     return;
   case 'role':
     page.driving = message.driving;
@@ -301,10 +308,16 @@ function openLink(url) {
 
 // --- input -------------------------------------------------------------
 
-const NATIVE = 'input, textarea, select, video, .navbar, .alert-layer, .sheet-grabber, .document-picker';
+const NATIVE = 'input, textarea, select, button, video, .navbar, .alert-layer, .sheet-grabber, .document-picker, .color-picker';
 let touching = null;
 
 windowElement.addEventListener('pointerdown', (event) => {
+  wake();
+  // A touch on the screen takes the keyboard back from a control that
+  // kept it (a slider, a button of the page), but not from a text field
+  // being typed in.
+  const focused = document.activeElement;
+  if (focused && focused !== document.body && !isTextEntry(focused) && !focused.contains(event.target)) focused.blur();
   if (event.button !== 0 || touching !== null) return;
   const layer = renderer.topLayer;
   if (!layer || !layer.contains(event.target) || event.target.closest(NATIVE)) return;
@@ -358,17 +371,62 @@ windowElement.addEventListener('wheel', (event) => {
   wheel.dy += event.deltaY * unit;
 }, { passive: false });
 
-// Keys a presenter expects; what they do is decided by the server.
-const KEYS = { ' ': 'Space', Home: 'Home', ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', Escape: 'Escape' };
+// Keys a presenter expects, from a keyboard, a presentation clicker or a
+// foot pedal; what they do is decided by the screens (README: keys).
+const KEYS = {
+  ' ': 'Space', Home: 'Home', ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft',
+  ArrowRight: 'ArrowRight', PageDown: 'PageDown', PageUp: 'PageUp', b: 'B', B: 'B', '.': 'Period',
+  F5: 'F5', Escape: 'Escape',
+};
+
+// Only fields that take typed text keep keys for themselves; a slider, a
+// colour well or a button that has the focus does not change what a key
+// means.
+const TEXT_ENTRY = 'textarea, input:not([type]), input[type="text"], input[type="search"], input[type="email"], input[type="url"], input[type="number"]';
+
+function isTextEntry(element) {
+  return Boolean(element?.closest?.(TEXT_ENTRY));
+}
 
 document.addEventListener('keydown', (event) => {
+  if (event.altKey || event.ctrlKey || event.metaKey) return;
+  const typing = isTextEntry(event.target);
+  wake();
+  if (!typing && (event.key === 'f' || event.key === 'F')) {
+    event.preventDefault();
+    toggleFullScreen();
+    return;
+  }
   const key = KEYS[event.key];
-  if (!key || event.altKey || event.ctrlKey || event.metaKey) return;
-  const typing = event.target.closest?.('input, textarea');
-  if (typing && key !== 'Escape') return;
+  if (!key || (typing && key !== 'Escape')) return;
   event.preventDefault();
+  if (!typing && document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
   command({ cmd: 'key', key });
 });
+
+// --- full screen, the reading screen, the fading bar --------------------
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  else document.documentElement.requestFullscreen?.().catch(() => {});
+}
+
+// While a run is on, the navigation bar fades so the presenter reads the
+// whole window; a touch or a key brings it back for a while. Only the
+// drawing changes: the screen keeps its bar.
+let wakeTimer = null;
+function wake() {
+  document.body.classList.add('awake');
+  clearTimeout(wakeTimer);
+  wakeTimer = setTimeout(() => document.body.classList.remove('awake'), 3000);
+}
+
+function showRunning(state) {
+  const stack = state?.root?.stack;
+  const top = stack && stack[stack.length - 1];
+  const running = state?.top === 'scriptViewController' && top?.scrolling === true;
+  document.body.classList.toggle('running', running);
+}
 
 let viewportPending = false;
 addEventListener('resize', () => {

@@ -12,6 +12,13 @@
 // not touched (patches share unchanged parts, see patch.js), so a frame in
 // which only a text view's offset moved costs one style change.
 
+import {
+  findSnap, renderColorPicker, renderDocumentPicker, renderEmptyHint, renderNotices, renderPermissionPrompt,
+  renderPlayer, renderSheetGrabber,
+} from './panels.js';
+import { renderAlert } from './alerts.js';
+import { animationCss, matrix } from './animations.js';
+
 const NAV_BAR_HEIGHT = 44;
 
 export function rgba(color, alphaScale = 1) {
@@ -27,72 +34,6 @@ function px(value) {
 
 function font(size, weight = 400) {
   return `${weight} ${size}px system-ui, sans-serif`;
-}
-
-function matrix(t) {
-  return `matrix(${t[0]}, ${t[1]}, ${t[2]}, ${t[3]}, ${t[4]}, ${t[5]})`;
-}
-
-// --- layer animations --------------------------------------------------
-
-const keyframeRules = new Map();
-let keyframeSheet = null;
-
-function keyframesFor(animation, baseTransform) {
-  const base = baseTransform ? `${matrix(baseTransform)} ` : '';
-  const path = animation.keyPath || '';
-  const value = (v) => {
-    if (path.startsWith('transform.rotation')) return `transform: ${base}rotate(${v}rad)`;
-    if (path === 'transform.scale') return `transform: ${base}scale(${v})`;
-    if (path === 'transform.scale.x') return `transform: ${base}scaleX(${v})`;
-    if (path === 'transform.scale.y') return `transform: ${base}scaleY(${v})`;
-    if (path === 'transform.translation.x') return `transform: ${base}translateX(${v}px)`;
-    if (path === 'transform.translation.y') return `transform: ${base}translateY(${v}px)`;
-    if (path === 'opacity') return `opacity: ${v}`;
-    return null;
-  };
-  const from = value(animation.from);
-  const to = value(animation.to);
-  if (from === null || to === null) return null;
-  const body = `{ from { ${from}; } to { ${to}; } }`;
-  let name = keyframeRules.get(body);
-  if (!name) {
-    name = `cw-anim-${keyframeRules.size}`;
-    keyframeRules.set(body, name);
-    if (!keyframeSheet) {
-      const style = document.createElement('style');
-      document.head.appendChild(style);
-      keyframeSheet = style.sheet;
-    }
-    keyframeSheet.insertRule(`@keyframes ${name} ${body}`, keyframeSheet.cssRules.length);
-  }
-  return name;
-}
-
-const TIMING = {
-  linear: 'linear',
-  easeIn: 'ease-in',
-  easeOut: 'ease-out',
-  easeInEaseOut: 'ease-in-out',
-  default: 'ease',
-};
-
-function animationCss(snap) {
-  if (!snap.animations || snap.animations.length === 0) return '';
-  const parts = [];
-  for (const animation of snap.animations) {
-    const name = keyframesFor(animation, snap.transform);
-    if (!name) continue;
-    // A repeat count too large for JSON (infinity) arrives as null.
-    const repeat = animation.repeatCount;
-    const endless = repeat === null || repeat === undefined || repeat > 1e9;
-    const cycles = Math.max(1, repeat || 1) * (animation.autoreverses ? 2 : 1);
-    const iterations = endless ? 'infinite' : String(cycles);
-    const direction = animation.autoreverses ? 'alternate' : 'normal';
-    const timing = TIMING[animation.timing] || 'linear';
-    parts.push(`${name} ${animation.duration}s ${timing} 0s ${iterations} ${direction}`);
-  }
-  return parts.join(', ');
 }
 
 // --- views -------------------------------------------------------------
@@ -236,12 +177,40 @@ const IMAGE_GLYPHS = {
   folder: '\u25A4', remote: '\u21C4', share: '\u2191',
 };
 
+// What a button drawn as a glyph says to a screen reader and in its
+// tooltip: by the control's name, else by its image.
+const BUTTON_NAMES = {
+  cameraBtn: 'Saved videos', remoteBtn: 'Remote control', addScriptButton: 'Add a script or folder',
+};
+const IMAGE_NAMES = {
+  play: 'Play', start: 'Start', stop: 'Stop', pause: 'Pause', xmark: 'Close', close: 'Close', gear: 'Settings',
+  settings: 'Settings', plus: 'Add', add: 'Add', edit: 'Edit', pencil: 'Edit', camera: 'Saved videos',
+  video: 'Saved videos', back: 'Back', trash: 'Delete', folder: 'Folder', remote: 'Remote control', share: 'Share',
+};
+
 function applyButton(el, snap) {
   const title = snap.title || '';
   let label = title;
+  let name = '';
   if (!label && snap.image) {
-    const key = Object.keys(IMAGE_GLYPHS).find((name) => snap.image.toLowerCase().includes(name));
+    const key = Object.keys(IMAGE_GLYPHS).find((word) => snap.image.toLowerCase().includes(word));
     label = key ? IMAGE_GLYPHS[key] : snap.image;
+    name = BUTTON_NAMES[snap.name] || (key && IMAGE_NAMES[key]) || snap.image;
+  }
+  // A bar item with neither title nor image is a space, not a control.
+  if (label) {
+    el.setAttribute('role', 'button');
+    el.removeAttribute('aria-hidden');
+  } else {
+    el.removeAttribute('role');
+    el.setAttribute('aria-hidden', 'true');
+  }
+  if (name) {
+    el.setAttribute('aria-label', name);
+    el.title = name;
+  } else {
+    el.removeAttribute('aria-label');
+    el.removeAttribute('title');
   }
   setText(el._content, label);
   el._content.style.font = font(snap.fontSize ?? 17, 500);
@@ -292,13 +261,22 @@ function applyTextField(el, snap) {
   const input = el._content;
   if (document.activeElement !== input && input.value !== (snap.text ?? '')) input.value = snap.text ?? '';
   input.placeholder = snap.placeholder || '';
+  input.setAttribute('aria-label', snap.placeholder || spokenName(snap, 'Text'));
   input.style.font = font(snap.fontSize ?? 17);
   input.style.color = rgba(snap.textColor);
   input.disabled = snap.enabled === false;
 }
 
+// A control's name for a screen reader, from its view's name:
+// "SpeedSlider" says "Speed".
+function spokenName(snap, fallback) {
+  const words = (snap.name || '').replace(/(Slider|Field|Switch|Button)$/, '').replace(/([a-z])([A-Z])/g, '$1 $2').trim();
+  return words ? words[0].toUpperCase() + words.slice(1).toLowerCase() : fallback;
+}
+
 function applySlider(el, snap) {
   const input = el._content;
+  input.setAttribute('aria-label', spokenName(snap, 'Slider'));
   input.min = String(snap.minimum ?? 0);
   input.max = String(snap.maximum ?? 1);
   input.disabled = snap.enabled === false;
@@ -397,8 +375,11 @@ function wireControl(el, actions) {
   } else if (el._kind === 'Slider') {
     const input = el._content;
     input.addEventListener('pointerdown', () => { el._dragging = true; });
-    const release = () => { el._dragging = false; };
+    // The slider gives the keyboard back when the pointer lifts, so the
+    // presenter's keys keep their meaning.
+    const release = () => { el._dragging = false; input.blur(); };
     input.addEventListener('pointerup', release);
+    input.addEventListener('change', release);
     input.addEventListener('pointercancel', release);
     input.addEventListener('input', () => actions.setValue(el._path, el._name, Number(input.value)));
   }
@@ -487,8 +468,14 @@ function renderNavigationBar(layer, bar, screen, actions) {
   if (!layer._bar) {
     const el = document.createElement('div');
     el.className = 'navbar';
-    el.innerHTML = '<div class="navbar-back" role="button"></div><div class="navbar-title"></div>';
+    el.innerHTML = '<div class="navbar-back" role="button"></div><div class="navbar-title"></div>'
+      + '<div class="navbar-tools"><button type="button" class="tool-show-here" title="Make this page the reading screen">Show here</button>'
+      + '<button type="button" class="tool-full-screen" aria-label="Full screen" title="Full screen (F)">'
+      + '<svg width="18" height="18" viewBox="0 0 18 18" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">'
+      + '<path d="M1 6V1h5M12 1h5v5M17 12v5h-5M6 17H1v-5"/></svg></button></div>';
     el.querySelector('.navbar-back').addEventListener('click', () => actions.back());
+    el.querySelector('.tool-show-here').addEventListener('click', () => actions.showHere());
+    el.querySelector('.tool-full-screen').addEventListener('click', () => actions.toggleFullScreen());
     layer._bar = el;
   }
   layer.appendChild(layer._bar);
@@ -511,227 +498,11 @@ function renderScreen(layer, entry, context) {
   if (entry.screen.class === 'ColorPickerScreen') renderColorPicker(layer, entry.screen, context.actions);
   if (entry.screen.class === 'DocumentPickerScreen') renderDocumentPicker(layer, context.actions);
   if (entry.screen.class === 'PlayerViewController') renderPlayer(layer, entry.screen);
-  renderSheetGrabber(layer, entry.screen.sheet === true, context.actions);
+  if (entry.screen.class === 'ViewController') renderEmptyHint(layer, view);
+  // A sheet without a close control of its own gets the page's.
+  const ownClose = findSnap(view, (snap) => /^(close|done|back)/i.test(snap.name || ''));
+  renderSheetGrabber(layer, entry.screen.sheet === true, !ownClose, context.actions);
   renderNavigationBar(layer, entry.bar, entry.screen, context.actions);
-}
-
-function hex(color) {
-  return `#${color.slice(0, 3).map((v) => Math.round(Math.min(1, Math.max(0, v)) * 255).toString(16).padStart(2, '0')).join('')}`;
-}
-
-// The platform's colour picker is the browser's own: a colour well and, when
-// the picker takes transparency, an opacity slider.
-function renderColorPicker(layer, screen, actions) {
-  if (!layer._picker) {
-    const panel = layer.appendChild(document.createElement('div'));
-    panel.className = 'color-picker';
-    panel.innerHTML = '<label>Colour <input type="color" class="picker-well"></label>'
-      + '<label class="picker-alpha">Opacity <input type="range" min="0" max="1" step="0.01"></label>';
-    const well = panel.querySelector('.picker-well');
-    const alpha = panel.querySelector('.picker-alpha input');
-    const pick = () => {
-      const value = well.value;
-      const channel = (at) => parseInt(value.slice(at, at + 2), 16) / 255;
-      actions.pickColor([channel(1), channel(3), channel(5), Number(alpha.value)]);
-    };
-    well.addEventListener('input', pick);
-    alpha.addEventListener('input', pick);
-    layer._picker = panel;
-  }
-  const color = screen.selectedColor || [1, 1, 1, 1];
-  const well = layer._picker.querySelector('.picker-well');
-  const alpha = layer._picker.querySelector('.picker-alpha input');
-  if (document.activeElement !== well) well.value = hex(color);
-  if (document.activeElement !== alpha) alpha.value = String(color[3] ?? 1);
-  layer._picker.querySelector('.picker-alpha').hidden = screen.supportsAlpha === false;
-}
-
-// A sheet is swiped away by its grabber at the top edge; Esc does the same.
-function renderSheetGrabber(layer, sheet, actions) {
-  if (!sheet) {
-    if (layer._grabber) layer._grabber.remove();
-    layer._grabber = null;
-    return;
-  }
-  if (!layer._grabber) {
-    const grabber = document.createElement('div');
-    grabber.className = 'sheet-grabber';
-    grabber.setAttribute('role', 'button');
-    grabber.title = 'Close (Esc)';
-    grabber.addEventListener('click', () => actions.swipeAway());
-    layer._grabber = grabber;
-  }
-  layer.appendChild(layer._grabber);
-}
-
-// The platform's player is a video element over the saved take, which the
-// server streams from its media folder with range requests.
-function renderPlayer(layer, screen) {
-  const name = (screen.url || '').split('/').pop();
-  if (!layer._player) {
-    const video = layer.appendChild(document.createElement('video'));
-    video.className = 'player-video';
-    video.controls = true;
-    video.playsInline = true;
-    const note = layer.appendChild(document.createElement('div'));
-    note.className = 'player-note';
-    note.hidden = true;
-    video.addEventListener('error', () => {
-      note.textContent = 'This take cannot be played in the browser.';
-      note.hidden = false;
-    });
-    layer._player = video;
-  }
-  const video = layer._player;
-  const source = name ? `/media/${encodeURIComponent(name)}` : '';
-  if (video.dataset.source !== source) {
-    video.dataset.source = source;
-    video.src = source;
-  }
-  if (screen.playing && video.paused && !video.error) video.play().catch(() => {});
-}
-
-// The platform's document picker is the browser's file chooser, or a file
-// dropped on the panel. The chosen file is uploaded; the device then
-// carries on as with any picked document.
-function renderDocumentPicker(layer, actions) {
-  if (layer._documents) return;
-  const panel = layer.appendChild(document.createElement('div'));
-  panel.className = 'document-picker';
-  panel.innerHTML = '<div class="document-picker-title">Choose a document to import</div>'
-    + '<label class="document-picker-drop">Choose a file, or drop it here'
-    + '<input type="file" class="document-picker-file"></label>'
-    + '<div class="document-picker-status" role="status"></div>';
-  const input = panel.querySelector('.document-picker-file');
-  const status = panel.querySelector('.document-picker-status');
-  const send = (file) => {
-    if (!file) return;
-    status.textContent = `Uploading ${file.name}\u2026`;
-    input.disabled = true;
-    actions.uploadDocument(file).then((error) => {
-      input.disabled = false;
-      status.textContent = error || '';
-    });
-  };
-  input.addEventListener('change', () => send(input.files[0]));
-  panel.addEventListener('dragover', (event) => { event.preventDefault(); panel.classList.add('dragging'); });
-  panel.addEventListener('dragleave', () => panel.classList.remove('dragging'));
-  panel.addEventListener('drop', (event) => {
-    event.preventDefault();
-    panel.classList.remove('dragging');
-    send(event.dataTransfer.files[0]);
-  });
-  layer._documents = panel;
-}
-
-const PERMISSION_TITLES = {
-  camera: '\u201CCuewright\u201D would like to access the camera',
-  microphone: '\u201CCuewright\u201D would like to access the microphone',
-  photoLibrary: '\u201CCuewright\u201D would like to access your photos',
-};
-
-// The platform's permission questions, drawn as the system's own prompt,
-// one at a time, over everything.
-function renderPermissionPrompt(windowElement, current, questions, actions) {
-  const kind = questions && questions[0];
-  if (!kind) {
-    if (current) current.remove();
-    return null;
-  }
-  if (current && current._kind === kind) {
-    windowElement.appendChild(current);
-    return current;
-  }
-  if (current) current.remove();
-  const layer = windowElement.appendChild(document.createElement('div'));
-  layer.className = 'layer alert-layer system-prompt';
-  layer._kind = kind;
-  layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div></div>'
-    + '<div class="alert-actions side-by-side"><div class="alert-action" role="button" data-action="Don\u2019t Allow">Don\u2019t Allow</div>'
-    + '<div class="alert-action cancel" role="button" data-action="Allow">Allow</div></div></div>';
-  layer.querySelector('.alert-title').textContent = PERMISSION_TITLES[kind] || kind;
-  const [deny, allow] = layer.querySelectorAll('.alert-action');
-  deny.addEventListener('click', () => actions.answerPermission(kind, false));
-  allow.addEventListener('click', () => actions.answerPermission(kind, true));
-  return layer;
-}
-
-// The platform's notices (a microphone that cannot hear, a library that
-// cannot be saved): a banner along the top, above every screen, that never
-// takes a touch meant for the screen below.
-function renderNotices(windowElement, current, notices) {
-  const texts = Object.values(notices || {});
-  if (!texts.length) {
-    if (current) current.remove();
-    return null;
-  }
-  const banner = current || document.createElement('div');
-  banner.className = 'platform-notices';
-  banner.setAttribute('role', 'status');
-  const shape = JSON.stringify(texts);
-  if (banner._shape !== shape) {
-    banner._shape = shape;
-    banner.textContent = '';
-    for (const text of texts) banner.appendChild(document.createElement('p')).textContent = text;
-  }
-  windowElement.appendChild(banner);
-  return banner;
-}
-
-const KEYBOARDS = { numberPad: 'numeric', emailAddress: 'email', url: 'url' };
-
-function renderAlert(layer, alert, actions) {
-  const shape = JSON.stringify([alert.alertTitle, alert.message, alert.style, alert.actions, (alert.textFields || []).map((f) => [f.placeholder, f.keyboard])]);
-  const sheet = alert.style === 'actionSheet';
-  if (layer._shape !== shape) {
-    layer._shape = shape;
-    layer.textContent = '';
-    layer.classList.add('alert-layer');
-    const backdrop = layer.appendChild(document.createElement('div'));
-    backdrop.className = 'backdrop';
-    // A tap beside an action sheet picks its cancel action.
-    if (sheet) backdrop.addEventListener('click', () => actions.cancelAlert());
-    const box = layer.appendChild(document.createElement('div'));
-    box.className = sheet ? 'sheet' : 'alert';
-    box.setAttribute('role', 'alertdialog');
-    const head = box.appendChild(document.createElement('div'));
-    head.className = 'alert-head';
-    if (alert.alertTitle) head.appendChild(document.createElement('div')).className = 'alert-title';
-    if (alert.message) head.appendChild(document.createElement('div')).className = 'alert-message';
-    if (alert.alertTitle) head.querySelector('.alert-title').textContent = alert.alertTitle;
-    if (alert.message) head.querySelector('.alert-message').textContent = alert.message;
-    layer._fields = (alert.textFields || []).map((field, index) => {
-      const input = head.appendChild(document.createElement('input'));
-      input.className = 'alert-field';
-      input.placeholder = field.placeholder || '';
-      if (KEYBOARDS[field.keyboard]) input.inputMode = KEYBOARDS[field.keyboard];
-      input.addEventListener('input', () => actions.alertText(index, input.value));
-      input.addEventListener('keydown', (event) => {
-        if (event.key !== 'Enter') return;
-        const preferred = (alert.actions || []).find((a) => a.style !== 'cancel' && a.enabled !== false);
-        if (preferred) actions.answer(layer._fields.map((f) => f.value), preferred.title);
-      });
-      return input;
-    });
-    const list = sheet ? box : box.appendChild(document.createElement('div'));
-    const buttons = alert.actions || [];
-    if (!sheet) list.className = buttons.length === 2 ? 'alert-actions side-by-side' : 'alert-actions';
-    const ordered = sheet ? [...buttons.filter((a) => a.style !== 'cancel'), ...buttons.filter((a) => a.style === 'cancel')] : buttons;
-    for (const action of ordered) {
-      const button = list.appendChild(document.createElement('div'));
-      button.className = `alert-action ${action.style || 'default'}`;
-      button.setAttribute('role', 'button');
-      button.dataset.action = action.title;
-      button.textContent = action.title;
-      if (action.enabled === false) button.classList.add('disabled');
-      else button.addEventListener('click', () => actions.answer(layer._fields.map((f) => f.value), action.title));
-    }
-    if (layer._fields[0]) setTimeout(() => layer._fields[0].focus(), 0);
-  }
-  (alert.textFields || []).forEach((field, index) => {
-    const input = layer._fields[index];
-    if (input && document.activeElement !== input && input.value !== (field.text ?? '')) input.value = field.text ?? '';
-  });
 }
 
 export class Renderer {

@@ -2,13 +2,14 @@
 // the device takes it from its document picker.
 
 import assert from 'node:assert/strict';
+import { dropFile, onTop, tap, typeInto } from '../harness.js';
 
 
 async function openPicker(t, page) {
-  await page.click('[data-name="addScriptButton"]');
-  await page.click('.alert-action[data-action="Import Existing Script"]');
+  await tap(page, '[data-name="addScriptButton"]');
+  await tap(page, '.alert-action[data-action="Import Existing Script"]');
   await t.waitForTop(page, 'DocumentPickerScreen');
-  await page.waitForSelector('.document-picker-file');
+  await page.waitForSelector('.document-picker-drop');
 }
 
 function alertText(page) {
@@ -29,13 +30,13 @@ export const scenarios = [
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
       await openPicker(t, page);
-      await page.setInputFiles('.document-picker-file', { name: 'Café talk.rtf', mimeType: 'application/rtf', buffer: Buffer.from(rtf) });
+      await dropFile(page, '.document-picker-drop', { name: 'Café talk.rtf', mimeType: 'application/rtf', buffer: Buffer.from(rtf) });
       await t.waitFor(page, () => document.querySelector('.alert-title')?.textContent.startsWith('File Imported'));
       assert.equal((await alertText(page)).message, 'Successfully imported file Café talk.rtf. Tap OK to edit your imported script');
-      await page.click('.alert-action[data-action="Ok"]');
+      await tap(page, '.alert-action[data-action="Ok"]');
       await t.waitFor(page, () => document.querySelector('.alert-title')?.textContent === 'Create Imported Script');
-      await page.fill('.alert-field', 'Monday');
-      await page.click('.alert-action[data-action="Create Script"]');
+      await typeInto(page, '.alert-field', 'Monday');
+      await tap(page, '.alert-action[data-action="Create Script"]');
       await t.waitForTop(page, 'editScriptViewController');
       const imported = await t.command(page, { cmd: 'store', key: 'ImportedText' });
       assert.equal(imported.value.string, 'Café and friends\nSecond line\n');
@@ -47,10 +48,10 @@ export const scenarios = [
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
       await openPicker(t, page);
-      await page.setInputFiles('.document-picker-file', { name: 'slides.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4') });
+      await dropFile(page, '.document-picker-drop', { name: 'slides.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4') });
       await t.waitFor(page, () => document.querySelector('.alert-title')?.textContent === 'File not Imported');
       assert.match((await alertText(page)).message, / slides\.pdf, is not supported\.$/);
-      await page.click('.alert-action[data-action="Ok"]');
+      await tap(page, '.alert-action[data-action="Ok"]');
       await t.waitForTop(page, 'ViewController');
       const titles = await t.command(page, { cmd: 'store', key: 'scriptTitlesArray' });
       assert.equal(titles.value?.list?.length ?? 0, 0);

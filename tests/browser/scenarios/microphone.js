@@ -5,6 +5,7 @@
 // has.
 
 import assert from 'node:assert/strict';
+import { onTop, tap, typeInto } from '../harness.js';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -73,12 +74,12 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await t.openPrompter(page);
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="magicSwitch"]'));
-      await page.click('.system-prompt [data-action="Allow"]');
+      await tap(page, t.onTop('[data-name="magicSwitch"]'));
+      await tap(page, '.system-prompt [data-action="Allow"]');
       await t.waitFor(page, () => window.cuewright.state.permissionQuestions.length === 0);
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
-      await page.click(t.onTop('[data-name="startButton"]'));
+      await tap(page, t.onTop('[data-name="startButton"]'));
       const playing = spawn('paplay', ['--server', sound.server, '--device', 'voice', speech.file]);
       try {
         const started = Date.now();
@@ -96,7 +97,7 @@ export const scenarios = [
         playing.kill();
       }
       assert.deepEqual((await t.state(page)).notices, {});
-      await page.click(t.onTop('[data-name="stopButton"]'));
+      await tap(page, t.onTop('[data-name="stopButton"]'));
     },
   },
 ];

@@ -2,6 +2,7 @@
 // folders, editing a script from the prompter, and deleting it.
 
 import assert from 'node:assert/strict';
+import { onTop, tap, typeInto } from '../harness.js';
 import { seedLibrary } from '../library.js';
 
 
@@ -13,7 +14,7 @@ function tileTexts(page) {
 }
 
 async function chooseAction(t, page, title) {
-  await page.click(`.alert-action[data-action="${title}"]`);
+  await tap(page, `.alert-action[data-action="${title}"]`);
 }
 
 async function storedTitles(t, page) {
@@ -27,9 +28,9 @@ export const scenarios = [
     seed: ({ program, dataDir }) => seedLibrary(program, dataDir, [{ title: 'Evening talk', text: 'Good evening.' }]),
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await page.click('[data-name="addScriptButton"]');
+      await tap(page, '[data-name="addScriptButton"]');
       await chooseAction(t, page, 'Create New Folder');
-      await page.fill('.alert-field', 'Talks');
+      await typeInto(page, '.alert-field', 'Talks');
       await chooseAction(t, page, 'Save');
       await t.waitFor(page, () => document.querySelectorAll('[data-type="CustomCollectionViewCell"]').length === 2);
 
@@ -40,21 +41,21 @@ export const scenarios = [
       await t.waitFor(page, () => document.querySelectorAll('[data-type="CustomCollectionViewCell"]').length === 1);
       assert.deepEqual(await tileTexts(page), ['Talks']);
 
-      await page.click(tile('Talks'));
+      await tap(page, tile('Talks'));
       await t.waitFor(page, () => [...document.querySelectorAll('[data-type="CustomCollectionViewCell"]')].some((c) => c.textContent.includes('Evening talk')));
-      await page.click(tile('Evening talk'));
+      await tap(page, tile('Evening talk'));
       await t.waitForTop(page, 'scriptViewController');
-      await page.click(t.onTop('[data-name="editButton"]'));
+      await tap(page, t.onTop('[data-name="editButton"]'));
       await t.waitForTop(page, 'editScriptViewController');
-      await page.fill(t.onTop('[data-name="editTextView"] textarea'), 'Good evening, and welcome.');
+      await typeInto(page, t.onTop('[data-name="editTextView"] textarea'), 'Good evening, and welcome.');
       await t.waitFor(page, () => document.querySelector('#window > .layer:last-of-type [data-name="editTextView"] textarea').value.endsWith('welcome.'));
-      await page.click(t.onTop('[data-name="saveButton"]'));
+      await tap(page, t.onTop('[data-name="saveButton"]'));
       await t.waitForTop(page, 'scriptViewController');
       await t.waitFor(page, () => document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]').textContent.includes('and welcome'));
       const texts = await t.command(page, { cmd: 'store', key: 'scriptTextArray' });
       assert.equal(texts.value.list[0].string, 'Good evening, and welcome.');
 
-      await page.click('.navbar-back');
+      await tap(page, onTop('.navbar-back'));
       await t.waitForTop(page, 'ViewController');
       await t.waitFor(page, () => [...document.querySelectorAll('[data-type="CustomCollectionViewCell"]')].some((c) => c.textContent.includes('Evening talk')));
       await t.pressUntilSheet(page, tile('Evening talk'));

@@ -56,23 +56,26 @@ export const scenarios = [
     },
   },
   {
-    name: 'two pages show one device; the focused one sizes the window',
+    name: 'two pages show one device; the reading screen sizes the window',
     async run(t) {
       const first = await t.open({ width: 400, height: 800 });
       const second = await t.open({ width: 800, height: 600 });
-      // The page opened last has the focus and gives its size.
-      await t.waitFor(first, () => window.cuewright.state.window.width === 800);
-      assert.equal((await t.state(second)).window.width, 800);
-      assert.equal(await second.evaluate(() => window.cuewright.driving), true);
-      assert.equal(await first.evaluate(() => window.cuewright.driving), false);
-      // The other page scales the window to fit its viewport.
-      const box = await first.$eval('#window', (el) => el.getBoundingClientRect().toJSON());
-      assert.equal(Math.round(box.width), 400);
-      assert.equal(Math.round(box.height), 300);
-      // Focus moves: the window follows the other page.
-      await first.evaluate(() => window.cuewright.command({ cmd: 'focus' }));
-      await t.waitFor(second, () => window.cuewright.state.window.width === 400);
+      // The first page is the reading screen: the page that joins, though
+      // focused, neither resizes the window nor paints the refreshes.
+      await t.waitFor(second, () => window.cuewright.display === false);
+      assert.equal((await t.state(second)).window.width, 400);
       assert.equal(await first.evaluate(() => window.cuewright.driving), true);
+      assert.equal(await second.evaluate(() => window.cuewright.driving), false);
+      // The other page scales the window to fit its viewport.
+      const scaled = await second.$eval('#window', (el) => el.getBoundingClientRect().toJSON());
+      assert.deepEqual([Math.round(scaled.width), Math.round(scaled.height)], [300, 600]);
+      // "Show here": the window follows the second page.
+      await t.tap(second, t.onTop('.tool-show-here'));
+      await t.waitFor(first, () => window.cuewright.state.window.width === 800);
+      await t.waitFor(second, () => window.cuewright.driving === true);
+      assert.equal(await first.evaluate(() => window.cuewright.driving), false);
+      const box = await first.$eval('#window', (el) => el.getBoundingClientRect().toJSON());
+      assert.deepEqual([Math.round(box.width), Math.round(box.height)], [400, 300]);
     },
   },
   {

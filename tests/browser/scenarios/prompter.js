@@ -2,6 +2,7 @@
 // the editor, open it, run it, and drive it from the keyboard.
 
 import assert from 'node:assert/strict';
+import { onTop, tap, typeInto } from '../harness.js';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { longText, seedLibrary } from '../library.js';
@@ -74,17 +75,17 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await t.openPrompter(page);
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="magicSwitch"]'));
-      await page.click('.system-prompt [data-action="Allow"]');
+      await tap(page, t.onTop('[data-name="magicSwitch"]'));
+      await tap(page, '.system-prompt [data-action="Allow"]');
       await t.waitFor(page, () => window.cuewright.state.permissionQuestions.length === 0);
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
-      await page.click(t.onTop('[data-name="startButton"]'));
+      await tap(page, t.onTop('[data-name="startButton"]'));
       await t.until(async () => (await offsetOf(t, page)) > 20, 'the voice to move the text');
       // The voice gate, not a plain run, moved it.
       const lines = (await t.command(page, { cmd: 'log' })).lines;
       assert.ok(lines.includes('Voice detected, starting scroll'), lines.slice(-10).join('\n'));
-      await page.click(t.onTop('[data-name="stopButton"]'));
+      await tap(page, t.onTop('[data-name="stopButton"]'));
     },
   },
   {
@@ -96,14 +97,10 @@ export const scenarios = [
       const sizeBefore = (await modelView(page, 'ScriptTextView')).fontSize;
       await t.openSettings(page);
       // The right half of each control: the stepper's "+", "Reversed".
-      const rightHalf = async (name) => {
-        const control = page.locator(t.onTop(`[data-name="${name}"]`));
-        const { width, height } = await control.boundingBox();
-        await control.click({ position: { x: width * 0.75, y: height / 2 } });
-      };
+      const rightHalf = (name) => tap(page, t.onTop(`[data-name="${name}"]`), [0.75, 0.5]);
       for (let i = 0; i < 4; i += 1) await rightHalf('textStepper');
       await rightHalf('scrollDirectionButton');
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
       await t.waitFor(page, (size) => {
         const el = document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"] .text-content');
@@ -117,28 +114,28 @@ export const scenarios = [
       await page.mouse.wheel(0, 1500);
       await t.until(async () => (await offsetOf(t, page)) > 1000, 'the text to scroll down');
       const start = await offsetOf(t, page);
-      await page.click(t.onTop('[data-name="startButton"]'));
+      await tap(page, t.onTop('[data-name="startButton"]'));
       await t.until(async () => (await offsetOf(t, page)) < start - 5, 'the run to move back');
-      await page.click(t.onTop('[data-name="stopButton"]'));
+      await tap(page, t.onTop('[data-name="stopButton"]'));
     },
   },
   {
     name: 'a script made with the dialogs and the editor runs in the prompter',
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await page.click('[data-name="addScriptButton"]');
-      await page.click('.alert-action[data-action="Create New Script"]');
-      await page.fill('.alert-field', 'Opening night');
-      await page.click('.alert-action[data-action="Create Script"]');
+      await tap(page, '[data-name="addScriptButton"]');
+      await tap(page, '.alert-action[data-action="Create New Script"]');
+      await typeInto(page, '.alert-field', 'Opening night');
+      await tap(page, '.alert-action[data-action="Create Script"]');
       await t.waitForTop(page, 'editScriptViewController');
       const text = longText(80);
-      await page.fill('[data-name="editTextView"] textarea', text);
+      await typeInto(page, '[data-name="editTextView"] textarea', text);
       await t.waitFor(page, () => {
         const stack = window.cuewright.state.root.stack;
         const find = (v) => (v.name === 'editTextView' ? v : (v.subviews || []).map(find).find(Boolean));
         return find(stack[stack.length - 1].view).text.length > 1000;
       });
-      await page.click('#window > .layer:last-of-type [data-name="saveButton"]');
+      await tap(page, '#window > .layer:last-of-type [data-name="saveButton"]');
       await t.waitForTop(page, 'ViewController');
       await t.waitFor(page, () => document.querySelectorAll('[data-type="CustomCollectionViewCell"]').length === 1);
       assert.match(await page.textContent('[data-type="CustomCollectionViewCell"]'), /Opening night/);
@@ -147,7 +144,7 @@ export const scenarios = [
       assert.match(await page.textContent('[data-name="ScriptTextView"]'), /Paragraph 80\./);
       assert.equal(await offsetOf(t, page), 0);
 
-      await page.click('[data-name="startButton"]');
+      await tap(page, '[data-name="startButton"]');
       await t.waitFor(page, () => window.cuewright.driving && window.cuewright.state.wantsTicks);
       // The text moves, and what the page shows is where the model is.
       await t.waitFor(page, () => {
@@ -166,7 +163,7 @@ export const scenarios = [
       const page = await t.open({ width: 800, height: 600 });
       await t.openPrompter(page);
       assert.equal((await t.command(page, { cmd: 'set_value', name: 'SpeedSlider', value: 50 })).ok, true);
-      await page.click('[data-name="startButton"]');
+      await tap(page, '[data-name="startButton"]');
       await t.waitFor(page, () => window.cuewright.driving && window.cuewright.state.wantsTicks);
       await page.evaluate(() => { window.cuewright.frameLog = []; window.cuewright.recordFrames = true; });
       await t.waitFor(page, () => window.cuewright.frameLog.length > 60);

@@ -3,6 +3,7 @@
 // colour picker and permission prompt.
 
 import assert from 'node:assert/strict';
+import { onTop, tap, typeInto } from '../harness.js';
 import { seedLibrary } from '../library.js';
 
 
@@ -29,10 +30,10 @@ export const scenarios = [
     name: 'a folder made from the add menu shows in the grid',
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await page.click('[data-name="addScriptButton"]');
-      await page.click('.alert-action[data-action="Create New Folder"]');
-      await page.fill('.alert-field', 'Talks');
-      await page.click('.alert-action[data-action="Save"]');
+      await tap(page, '[data-name="addScriptButton"]');
+      await tap(page, '.alert-action[data-action="Create New Folder"]');
+      await typeInto(page, '.alert-field', 'Talks');
+      await tap(page, '.alert-action[data-action="Save"]');
       await t.waitForTop(page, 'ViewController');
       await t.waitFor(page, () => document.querySelectorAll('[data-type="CustomCollectionViewCell"]').length === 1);
       assert.match(await page.textContent('[data-type="CustomCollectionViewCell"]'), /Talks/);
@@ -45,7 +46,7 @@ export const scenarios = [
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
       for (const close of [() => page.keyboard.press('Escape'), () => page.mouse.click(195, 200)]) {
-        await page.click('[data-name="addScriptButton"]');
+        await tap(page, '[data-name="addScriptButton"]');
         await t.waitForTop(page, 'AlertController');
         assert.equal(await page.isVisible('.sheet'), true);
         await close();
@@ -61,16 +62,16 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await t.openPrompter(page);
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="colorButton"]'));
+      await tap(page, t.onTop('[data-name="colorButton"]'));
       await t.waitForTop(page, 'ColorPickerScreen');
-      await page.fill('.picker-well', '#ff0000');
+      await tap(page, '.picker-swatch[aria-label="Red"]');
       await t.waitFor(page, () => {
         const picker = window.cuewright.state.root.stack.at(-1).presented.presented;
         return picker.selectedColor[0] === 1 && picker.selectedColor[1] === 0;
       });
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'SettingsTableViewController');
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
       // A point of the text view that neither the text nor a control covers.
       await t.waitFor(page, () => document.querySelector('[data-name="ScriptTextView"]').style.backgroundColor === 'rgb(255, 0, 0)');
@@ -88,8 +89,8 @@ export const scenarios = [
       const before = t.decodePng(await page.screenshot());
 
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="horimirrorSwitch"]'));
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="horimirrorSwitch"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
       await t.waitFor(page, () => /matrix\(-1|scale\(-1/.test(getComputedStyle(document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]')).transform
         + document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]').style.transform));
@@ -101,8 +102,8 @@ export const scenarios = [
       // Upside down: one mirror at a time, so the newer one replaces the
       // left-to-right turn.
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="mirrorSwitch"]'));
-      await page.click(t.onTop('[data-name="closeButton"]'));
+      await tap(page, t.onTop('[data-name="mirrorSwitch"]'));
+      await tap(page, t.onTop('[data-name="closeButton"]'));
       await t.waitForTop(page, 'scriptViewController');
       await t.waitFor(page, () => {
         const view = document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]');
@@ -115,12 +116,14 @@ export const scenarios = [
     name: 'the remote screen opens over the library and closes with Back',
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await page.click('[data-name="remoteBtn"]');
+      await tap(page, '[data-name="remoteBtn"]');
       await t.waitForTop(page, 'RemoteCommandSenderViewController');
-      for (const name of ['startButton', 'stopButton', 'backToStartButton', 'slider']) {
+      for (const name of ['startButton', 'stopButton', 'backToStartButton', 'slider', 'statusLabel']) {
         assert.equal(await page.isVisible(t.onTop(`[data-name="${name}"]`)), true, name);
       }
-      await page.click(t.onTop('[data-name="backButton"]'));
+      // With no prompter in reach, the screen says so.
+      assert.match(await page.textContent(t.onTop('[data-name="statusLabel"]')), /^No prompter is connected\./);
+      await tap(page, t.onTop('[data-name="backButton"]'));
       await t.waitForTop(page, 'ViewController');
     },
   },
@@ -131,13 +134,13 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await t.openPrompter(page);
       await t.openSettings(page);
-      await page.click(t.onTop('[data-name="magicSwitch"]'));
+      await tap(page, t.onTop('[data-name="magicSwitch"]'));
       await page.waitForSelector('.system-prompt');
       assert.match(await page.textContent('.system-prompt .alert-title'), /microphone/);
       // The prompt holds the screen below until it is answered.
       await page.mouse.click(195, 700);
       assert.deepEqual((await t.state(page)).permissionQuestions, ['microphone']);
-      await page.click('.system-prompt [data-action="Allow"]');
+      await tap(page, '.system-prompt [data-action="Allow"]');
       await t.waitFor(page, () => window.cuewright.state.permissionQuestions.length === 0 && !document.querySelector('.system-prompt'));
       const permissions = await t.command(page, { cmd: 'permissions' });
       assert.equal(permissions.microphone, 'granted');

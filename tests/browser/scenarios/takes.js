@@ -3,6 +3,7 @@
 // GStreamer's test pictures (--camera test), so a take is a real movie.
 
 import assert from 'node:assert/strict';
+import { onTop, tap, typeInto } from '../harness.js';
 import { seedLibrary } from '../library.js';
 
 
@@ -10,21 +11,21 @@ import { seedLibrary } from '../library.js';
 async function recordATake(t, page) {
   await t.openPrompter(page);
   await t.openSettings(page);
-  await page.click(t.onTop('[data-name="videoSwitch"]'));
+  await tap(page, t.onTop('[data-name="videoSwitch"]'));
   // The system asks for the camera, the microphone and the photo library.
   for (let asked = 0; asked < 3; asked += 1) {
     await page.waitForSelector('.system-prompt [data-action="Allow"]');
-    await page.click('.system-prompt [data-action="Allow"]');
+    await tap(page, '.system-prompt [data-action="Allow"]');
     await t.waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= 2 - n, asked);
   }
-  await page.click(t.onTop('[data-name="closeButton"]'));
+  await tap(page, t.onTop('[data-name="closeButton"]'));
   await t.waitForTop(page, 'scriptViewController');
   // The prompter sets its camera up when it opens: opened again, it films
   // with the access just given.
-  await page.click('.navbar-back');
+  await tap(page, onTop('.navbar-back'));
   await t.waitForTop(page, 'ViewController');
   await t.openPrompter(page);
-  await page.click(t.onTop('[data-name="startButton"]'));
+  await tap(page, t.onTop('[data-name="startButton"]'));
   await t.waitFor(page, () => document.querySelector('#window > .layer:last-of-type [data-name="stopButton"]')?.offsetParent !== null);
   // The camera's live picture shows behind the text while it records.
   await t.waitFor(page, () => {
@@ -32,9 +33,9 @@ async function recordATake(t, page) {
     return preview && preview.naturalWidth > 0;
   });
   await new Promise((resolve) => setTimeout(resolve, 2500));
-  await page.click(t.onTop('[data-name="stopButton"]'));
+  await tap(page, t.onTop('[data-name="stopButton"]'));
   await t.waitFor(page, async () => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === 1);
-  await page.click('.navbar-back');
+  await tap(page, onTop('.navbar-back'));
   await t.waitForTop(page, 'ViewController');
 }
 
@@ -47,7 +48,7 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await recordATake(t, page);
 
-      await page.click('[data-name="cameraBtn"]');
+      await tap(page, '[data-name="cameraBtn"]');
       await t.waitForTop(page, 'VideoViewController');
       const take = t.onTop('[data-type="CustomVideoCell"]');
       await page.waitForSelector(take);
@@ -63,7 +64,7 @@ export const scenarios = [
       assert.equal(picture.type, 'image/jpeg');
       assert.ok(picture.bytes > 1000, `a real picture, not ${picture.bytes} bytes`);
 
-      await page.click(take);
+      await tap(page, take);
       await t.waitForTop(page, 'PlayerViewController');
       const source = await page.getAttribute('.player-video', 'src');
       assert.match(source, /^\/media\/video_[0-9A-F-]{36}\.mov$/);
@@ -85,21 +86,21 @@ export const scenarios = [
       });
       assert.ok(played.playing, 'the take plays');
       assert.ok(played.duration > 2 && played.duration < 6, `a take of about three seconds, not ${played.duration}`);
-      await page.click(t.onTop('[data-name="doneButton"]'));
+      await tap(page, t.onTop('[data-name="doneButton"]'));
       await t.waitForTop(page, 'VideoViewController');
 
       await t.pressUntilSheet(page, take);
-      await page.click('.alert-action[data-action="Share"]');
+      await tap(page, '.alert-action[data-action="Share"]');
       await t.waitForTop(page, 'ActivityViewController');
       const [download] = await Promise.all([
         page.waitForEvent('download'),
-        page.click(t.onTop('[data-name="activity_saveToFiles"]')),
+        tap(page, t.onTop('[data-name="activity_saveToFiles"]')),
       ]);
       assert.match(download.suggestedFilename(), /^video_[0-9A-F-]{36}\.mov$/);
       await t.waitForTop(page, 'VideoViewController');
 
       await t.pressUntilSheet(page, take);
-      await page.click('.alert-action[data-action="Delete"]');
+      await tap(page, '.alert-action[data-action="Delete"]');
       await t.waitFor(page, () => !document.querySelector('#window > .layer:last-of-type [data-type="CustomVideoCell"]'));
       assert.equal((await t.command(page, { cmd: 'takes' })).takes.length, 0);
 
