@@ -41,6 +41,7 @@ void scriptViewController::loadView()
     m_outlets.editButton->on_tap = [this] { editScript(); };
     m_outlets.settingsButton->on_tap = [this] { loadSettings(); };
     m_outlets.videoSettingsButton->on_tap = [this] { tryVideo(); };
+    m_outlets.cameraToggleButton->on_tap = [this] { CameraToggleButtonPressed(m_outlets.cameraToggleButton); };
     set_view(std::move(root));
 }
 

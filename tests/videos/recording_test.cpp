@@ -244,8 +244,9 @@ TEST_F(Recording, TheCameraToggleAlternatesOnlyWithTwoCameras)
     auto& prompter = open_prompter();
     auto* session = dynamic_cast<sim::SimCaptureSession*>(prompter.capture_session());
     ASSERT_NE(session, nullptr);
+    // The toggle is a control on the prompter, tapped like any other.
     for (auto expected : { CaptureDevicePosition::Back, CaptureDevicePosition::Front, CaptureDevicePosition::Back }) {
-        prompter.CameraToggleButtonPressed();
+        ASSERT_TRUE(device->tap("cameraToggleButton"));
         EXPECT_EQ(prompter.capture().video_input->device->position, expected);
         EXPECT_EQ(session->camera_position(), expected);
         auto* connection = prompter.capture().movie_output->connection_with_media_type(CaptureMediaType::Video);

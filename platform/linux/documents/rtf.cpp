@@ -341,7 +341,7 @@ void RtfReader::emit(char32_t cp) { text_.push_code_point(cp); }
 }  // namespace
 
 ExtractResult extract_rtf(std::string_view bytes) {
-    if (is_blank(bytes)) return failure(messages::kNoText);
+    if (is_blank(bytes)) return empty_document();
     if (!looks_like_rtf(bytes)) return failure(messages::kNotRtf);
     return RtfReader(bytes).read();
 }
