@@ -255,7 +255,7 @@ static Json capture_devices(Driver& driver, Json const& request)
     if (request.contains("cameras"))
         capture.set_cameras(cameras_from(required_string(request, "cameras")));
     if (auto it = request.find("camera_access"); it != request.end() && it->is_boolean())
-        capture.camera_access_granted = it->get<bool>();
+        simulated(driver, request).platform().permissions->set_camera_status(it->get<bool>() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
     if (auto it = request.find("microphone"); it != request.end() && it->is_boolean())
         capture.has_microphone = it->get<bool>();
     if (auto it = request.find("free_disk_bytes"); it != request.end()) {

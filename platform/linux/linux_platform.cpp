@@ -82,6 +82,7 @@ void LinuxPlatform::install(AppContext& context)
 
     auto& stand_ins = *m_stand_ins;
     stand_ins.capture->use_clock(context.loop);
+    stand_ins.capture->access_granted = sim::access_from(permissions);
     services.provide<CaptureService>(stand_ins.capture);
     add("camera", "simulated cameras", true);
     services.provide<MediaService>(stand_ins.media);

@@ -6,6 +6,13 @@
 
 namespace cw::sim {
 
+std::function<bool(CaptureMediaType)> access_from(std::shared_ptr<PermissionAuthority const> permissions)
+{
+    return [permissions = std::move(permissions)](CaptureMediaType type) {
+        return type == CaptureMediaType::Video ? !camera_refused(*permissions) : !microphone_refused(*permissions);
+    };
+}
+
 void SimPlatform::install(AppContext& context)
 {
     context.services.provide<WatchSession>(watch);
@@ -15,6 +22,7 @@ void SimPlatform::install(AppContext& context)
     peers->use_clock(context.loop);
     context.services.provide<PeerConnectivity>(peers);
     capture->use_clock(context.loop);
+    capture->access_granted = access_from(permissions);
     context.services.provide<CaptureService>(capture);
     context.services.provide<MediaService>(media);
     context.services.provide<PlayerService>(player);

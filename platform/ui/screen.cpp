@@ -88,6 +88,16 @@ Screen* Screen::visible_screen()
     return this;
 }
 
+std::shared_ptr<void> Screen::hold()
+{
+    auto holds = m_holds.lock();
+    if (!holds) {
+        holds = std::make_shared<int>(0);
+        m_holds = holds;
+    }
+    return holds;
+}
+
 void Screen::defer(std::function<void()> work)
 {
     std::weak_ptr<void> alive = m_alive;

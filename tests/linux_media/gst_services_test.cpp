@@ -47,7 +47,7 @@ TEST(GstServices, AccessFollowsThePermissionAnswersAndTheFirstSaveAsks)
         saved = success;
         done.notify_all();
     });
-    ASSERT_EQ(permissions->pending_questions(), std::vector { sim::PermissionKind::PhotoLibrary });
+    ASSERT_EQ(permissions->pending_questions(), std::vector { PermissionKind::PhotoLibrary });
     permissions->answer_photo_library(AuthorizationStatus::Authorized);
     queue.drain();
     std::unique_lock lock(mutex);

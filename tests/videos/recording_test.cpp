@@ -71,7 +71,8 @@ TEST_F(Recording, MissingOrRefusedCamerasLeaveAnAudioOnlyPipeline)
         SCOPED_TRACE(c.name);
         launch();
         platform().capture->set_cameras(c.cameras);
-        platform().capture->camera_access_granted = c.access;
+        if (!c.access)
+            platform().permissions->set_camera_status(AuthorizationStatus::Denied);
         auto& prompter = open_prompter();
         auto lines = lines_from("Adding video input");
         ASSERT_GE(lines.size(), 3u);
@@ -88,6 +89,16 @@ TEST_F(Recording, MissingOrRefusedCamerasLeaveAnAudioOnlyPipeline)
         device.reset();
         std::filesystem::remove_all(std::filesystem::path(folder()));
     }
+}
+
+TEST_F(Recording, ARefusedMicrophoneGivesNoSoundInput)
+{
+    launch();
+    platform().permissions->set_record_permission(RecordPermission::Denied);
+    auto& prompter = open_prompter();
+    auto inputs = prompter.capture().session->inputs();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0]->device->media_type, CaptureMediaType::Video);
 }
 
 TEST_F(Recording, ThePresetFallsBackToMediumWhere640x480IsNotOffered)

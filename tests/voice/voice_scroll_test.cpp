@@ -262,6 +262,20 @@ TEST_F(VoiceScrolling, AMicrophoneThatCannotBeUsedLeavesTheTextStillWithOneLogLi
     }
 }
 
+TEST_F(VoiceScrolling, ARefusedMicrophoneCannotListenHoweverLoudTheRoom)
+{
+    open_voiced();
+    device->platform().permissions->set_record_permission(RecordPermission::Denied);
+    microphone().set_level(-10);
+    start();
+    loop.advance(1.0);
+    EXPECT_FALSE(ticking());
+    EXPECT_EQ(offset(), 0.0);
+    EXPECT_EQ(lines("Voice scrolling cannot use the microphone: access to the microphone was refused"), 1);
+    EXPECT_EQ(lines(detected), 0);
+    stop();
+}
+
 TEST_F(VoiceScrolling, ARecorderThatCouldNotBeMadeIsTriedAgainAtTheNextStart)
 {
     auto& screen = open_voiced();
