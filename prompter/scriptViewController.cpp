@@ -45,6 +45,11 @@ void scriptViewController::loadView()
     set_view(std::move(root));
 }
 
+bool scriptViewController::keeps_running() const
+{
+    return m_engine.has_tick_source() || m_engine.delayed_start_pending() || m_voice.listening() || m_take_in_progress;
+}
+
 void scriptViewController::viewDidLoad()
 {
     Screen::viewDidLoad();

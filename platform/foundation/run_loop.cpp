@@ -173,6 +173,19 @@ void RunLoop::run_turn(std::function<void()> const& work)
         hook();
 }
 
+void RunLoop::run_as_turn(std::function<void()> const& work)
+{
+    try {
+        work();
+    } catch (...) {
+        for (auto& [id, hook] : m_turn_end_hooks)
+            hook();
+        throw;
+    }
+    for (auto& [id, hook] : m_turn_end_hooks)
+        hook();
+}
+
 bool RunLoop::run_one_task()
 {
     std::function<void()> task;

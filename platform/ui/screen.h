@@ -95,7 +95,10 @@ public:
     // last hold is dropped: work that goes on without the screen being shown
     // (an unanswered permission question, a run still scrolling) holds it.
     std::shared_ptr<void> hold();
-    bool is_held() const { return !m_holds.expired(); }
+    // Work of the screen's own that keeps it alive after it has left, for as
+    // long as it goes on: checked at the end of every turn.
+    virtual bool keeps_running() const { return false; }
+    bool is_held() const { return !m_holds.expired() || keeps_running(); }
 
     Value snapshot();
 

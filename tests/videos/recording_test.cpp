@@ -285,17 +285,45 @@ TEST_F(Recording, AScriptWithoutRecordingAfterARecordingOne)
     EXPECT_EQ(plain.capture().camera_view, nullptr);
 }
 
-TEST_F(Recording, LeavingThePrompterTurnsTheCameraOff)
+TEST_F(Recording, ATakeStartedBeforeLeavingIsSaved)
 {
-    launch({ ScriptSeed { .text = long_text(), .recording = true } });
-    open_prompter();
-    ASSERT_TRUE(device->tap("startButton"));
-    auto& out = output();
-    ASSERT_TRUE(out.is_recording());
-    device->app().navigation()->pop(false);
-    device->settle();
-    EXPECT_FALSE(out.is_recording());
-    EXPECT_EQ(platform().capture->sessions_made(), 1);
+    struct Case {
+        char const* label;
+        bool remote_stop;
+    };
+    for (auto const& c : { Case { "at a remote's stop", true }, Case { "at the 60-second cap", false } }) {
+        SCOPED_TRACE(c.label);
+        launch({ ScriptSeed { .text = long_text(), .recording = true } });
+        auto alive = open_prompter().weak_token();
+        ASSERT_TRUE(device->tap("startButton"));
+        auto& out = output();
+        ASSERT_TRUE(out.is_recording());
+        device->app().navigation()->pop(false);
+        device->settle();
+        loop.advance(10);
+        device->settle();
+        EXPECT_TRUE(out.is_recording()) << "leaving ends nothing";
+        EXPECT_FALSE(alive.expired());
+        if (c.remote_stop) {
+            platform().watch->send_message(Record { { "command", "STOP" } }, true);
+            device->settle();
+        } else {
+            loop.advance(55);
+            device->settle();
+        }
+        EXPECT_FALSE(out.is_recording());
+        EXPECT_EQ(saved().size(), 1u);
+        EXPECT_TRUE(logged("didFinishRecordingToOutputFileAtURL - success"));
+        // A take held to the cap outlives the text's run: once both have
+        // ended, nothing holds the screen.
+        if (!c.remote_stop) {
+            platform().watch->send_message(Record { { "command", "STOP" } }, true);
+            device->settle();
+        }
+        EXPECT_TRUE(alive.expired());
+        device.reset();
+        std::filesystem::remove_all(std::filesystem::path(folder()));
+    }
 }
 
 }

@@ -179,18 +179,22 @@ TEST_F(VoiceScrolling, StopEndsListeningEvenIfTheVoiceSettingWasSwitchedOffMeanw
     EXPECT_FALSE(screen.engine().ScrollIsRunning);
 }
 
-TEST_F(VoiceScrolling, LeavingTheScreenLetsGoOfTheMicrophone)
+TEST_F(VoiceScrolling, LeavingTheScreenKeepsListeningUntilTheRunStops)
 {
-    open_voiced();
+    auto alive = open_voiced().weak_token();
     microphone().set_level(-10);
     start();
     next_sample();
     navigation().pop(true);
     loop.advance(1.0);
     EXPECT_EQ(device->top()->class_name(), std::string("ViewController"));
+    EXPECT_TRUE(microphone().listening());
+    EXPECT_GT(microphone().meter_updates(), 1);
+    device->platform().watch->send_message(Record { { "command", "STOP" } }, true);
+    device->settle();
+    EXPECT_TRUE(alive.expired());
     EXPECT_FALSE(microphone().listening());
     EXPECT_FALSE(microphone().session().active());
-    EXPECT_EQ(microphone().meter_updates(), 1);
 }
 
 TEST_F(VoiceScrolling, SamplingPausesWhileTheTextIsDragged)
