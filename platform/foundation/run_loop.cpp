@@ -196,7 +196,12 @@ bool RunLoop::run_one_task()
         task = std::move(m_queue.front());
         m_queue.pop_front();
     }
-    run_turn(task);
+    // The task, and whatever it holds, goes before the turn's end, so that
+    // what it kept alive can be released at that end.
+    run_turn([&task] {
+        auto work = std::move(task);
+        work();
+    });
     return true;
 }
 
