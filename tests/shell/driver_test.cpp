@@ -111,7 +111,7 @@ TEST(DriverLaunch, TheClockStartsWhenToldAndTheWatchIsSupportedOrNot)
     auto answer = driver.handle({ { "cmd", "launch" }, { "start_time", 1'700'000'000 }, { "watch_supported", false } });
     ASSERT_TRUE(answer["ok"]) << answer.dump();
     EXPECT_DOUBLE_EQ(driver.loop().seconds_since_1970(), 1'700'000'000.0 + driver.loop().now());
-    auto& device = driver.device({});
+    auto& device = driver.device(Json::object());
     EXPECT_FALSE(device.platform().watch->is_supported());
     EXPECT_FALSE(driver.handle({ { "cmd", "launch" }, { "device", "other" }, { "watch_supported", "no" } })["ok"]);
 }
