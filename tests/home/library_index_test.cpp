@@ -48,5 +48,13 @@ TEST(LibraryIndex, ATapAfterALibraryOperationOpensTheScriptItShows)
         auto& store = session.device.store();
         EXPECT_EQ(store.string(keys::currentlyEditingTitle), step.expected_title) << step.label;
         EXPECT_EQ(store.string(keys::currentlyEditingText), "text of " + step.expected_title) << step.label;
+        // The index the prompter, the editor and the settings use points at
+        // that script in the stored lists.
+        auto index = static_cast<size_t>(store.integer(keys::currentlyEditingIndex));
+        auto titles = string_list(store.list(keys::scriptTitlesArray));
+        auto texts = string_list(store.list(keys::scriptTextArray));
+        ASSERT_LT(index, titles.size()) << step.label;
+        EXPECT_EQ(titles[index], step.expected_title) << step.label;
+        EXPECT_EQ(texts[index], "text of " + step.expected_title) << step.label;
     }
 }
