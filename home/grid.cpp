@@ -42,6 +42,9 @@ void ViewController::retire_grid()
 
 void ViewController::configureCollectionView()
 {
+    // Every library operation ends with a grid build. Taking the titles and
+    // texts again here keeps the index a tap uses in step with the store.
+    reloadStoredScripts();
     _collectionDataSource = context().defaults.list(keys::combinedDataSource);
     take_open_folder_again();
     retire_grid();

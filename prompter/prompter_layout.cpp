@@ -12,6 +12,8 @@ constexpr double margin = 16;
 constexpr double gap = 8;
 constexpr double button_height = 52;
 constexpr double slider_box_height = 56;
+constexpr double toggle_size = 44;
+constexpr double toggle_top = 48;
 
 template<typename T>
 T& add(View& parent, std::unique_ptr<T> child, char const* name)
@@ -73,6 +75,8 @@ std::unique_ptr<View> build_prompter_view(Size size, std::shared_ptr<TextLayout 
     out.editButton = &add_button(*root, "editButton", "Edit", Color::dark_gray());
     out.settingsButton = &add_button(*root, "settingsButton", "Settings", Color::dark_gray());
     out.videoSettingsButton = &add_button(*root, "videoSettingsButton", "Video", Color::dark_gray());
+    out.cameraToggleButton = &add_button(*root, "cameraToggleButton", "Flip", Color::white_gray(0.2, 0.9));
+    out.cameraToggleButton->corner_radius = toggle_size / 2;
 
     lay_out_prompter_view(*root, out, size);
     return root;
@@ -109,6 +113,9 @@ void lay_out_prompter_view(View& root, PrompterOutlets const& out, Size size)
         button->frame = { { x, row_y }, { small_width, button_height } };
         x += small_width + gap;
     }
+
+    // The camera toggle sits in the top right corner, clear of the notice.
+    out.cameraToggleButton->frame = { { width - margin - toggle_size, toggle_top }, { toggle_size, toggle_size } };
 
     double box_y = row_y - gap - slider_box_height;
     out.sliderControlView->frame = { { margin, box_y }, { width - 2 * margin, slider_box_height } };

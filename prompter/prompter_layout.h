@@ -38,6 +38,8 @@ struct PrompterOutlets {
     Button* editButton { nullptr };
     Button* settingsButton { nullptr };
     Button* videoSettingsButton { nullptr };
+    // Switches the recording between the front and the back camera.
+    Button* cameraToggleButton { nullptr };
 };
 
 namespace prompter_layout {

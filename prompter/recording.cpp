@@ -142,6 +142,7 @@ void scriptViewController::startRecording()
     std::string error;
     if (files::exists(path) && !files::remove(path, &error))
         log.line(format("Error removing previous output file: %@", { error }));
+    m_take_in_progress = true;
     m_capture.movie_output->start_recording_to_output_file_url(path, *this, weak_token());
 }
 
@@ -162,6 +163,11 @@ void scriptViewController::captureOutputDidFinishRecordingToOutputFileAtURLFromC
     // A take that ended at a limit still carries an error, with the flag
     // saying the file was finished.
     bool good = !error || error->code == 0 || error->recording_successfully_finished.value_or(true);
+    // Once the take is handled, a screen that was left may go.
+    struct Handled {
+        scriptViewController& screen;
+        ~Handled() { screen.defer([&s = screen] { s.m_take_in_progress = false; }); }
+    } handled { *this };
     if (!good)
         return;
     log.line("didFinishRecordingToOutputFileAtURL - success");

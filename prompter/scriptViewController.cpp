@@ -41,7 +41,13 @@ void scriptViewController::loadView()
     m_outlets.editButton->on_tap = [this] { editScript(); };
     m_outlets.settingsButton->on_tap = [this] { loadSettings(); };
     m_outlets.videoSettingsButton->on_tap = [this] { tryVideo(); };
+    m_outlets.cameraToggleButton->on_tap = [this] { CameraToggleButtonPressed(m_outlets.cameraToggleButton); };
     set_view(std::move(root));
+}
+
+bool scriptViewController::keeps_running() const
+{
+    return m_engine.has_tick_source() || m_engine.delayed_start_pending() || m_voice.listening() || m_take_in_progress;
 }
 
 void scriptViewController::viewDidLoad()

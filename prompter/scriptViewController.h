@@ -51,6 +51,9 @@ public:
     void viewWillLayoutSubviews() override;
     void describe(Record&) const override;
     bool key_pressed(std::string const& key) override;
+    // Leaving the screen ends nothing: a run, the voice metering and a take
+    // go on, and the screen with them, until they end.
+    bool keeps_running() const override;
 
     // Presentation.
     void receiveTestNotification();
@@ -169,6 +172,8 @@ private:
     WatchReceiver m_watch { *this, *this };
     PeerReceiver m_peer { *this, *this };
     CapturePipeline m_capture;
+    // From a take's start until its finish has been handled.
+    bool m_take_in_progress { false };
     // Samples the microphone while voice scrolling listens.
     VoiceScroll m_voice;
 };

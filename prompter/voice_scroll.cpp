@@ -1,6 +1,7 @@
 #include "voice_scroll.h"
 
 #include "prompter/scroll_engine.h"
+#include "platform/services/permissions.h"
 #include "platform/ui/app_context.h"
 
 #include <string>
@@ -48,7 +49,12 @@ void VoiceScroll::startVoiceScroll()
         session.set_active(true);
     }
 
-    if (m_recorder || make_recorder()) {
+    // The presenter's refusal of the microphone is the device's to decide,
+    // whatever sound input there is.
+    auto* permissions = m_context.services.find<PermissionAuthority>();
+    if (permissions && microphone_refused(*permissions)) {
+        m_context.log.line(std::string(cannot_listen) + "access to the microphone was refused");
+    } else if (m_recorder || make_recorder()) {
         if (!m_recorder->record())
             m_context.log.line(cannot_listen + m_recorder->failure());
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/screen.h"
 
+#include <string>
 #include <vector>
 
 namespace cw {
@@ -49,6 +50,10 @@ public:
     char const* class_name() const override { return "ColorPickerController"; }
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // Shown over the current screen, the picker is closed only by its own
+    // buttons through its delegate: neither a swipe nor Esc takes it away.
+    bool swipe_away() override { return false; }
+    bool key_pressed(std::string const&) override { return false; }
 
     void sliderColorChanged();
     void sliderAlphaChanged(AlphaSlider& sender);

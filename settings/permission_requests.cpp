@@ -26,14 +26,18 @@ void ScriptSettings::ask(void (LFPermissionMgr::*access)(std::function<void(bool
     auto inside_call = std::make_shared<std::atomic<bool>>(true);
     auto caller = std::this_thread::get_id();
     auto alive = m_screen.weak_token();
+    // The presenter may close the screen, or swipe it away, while the
+    // question waits. The answer still counts: the screen is held until the
+    // reaction has run, so the chain goes on and a refusal stores false.
+    auto hold = m_screen.hold();
     RunLoop* loop = &context.loop;
-    (LFPermissionMgr::sharedInstance(context).*access)([this, react, inside_call, caller, alive, loop](bool granted) {
+    (LFPermissionMgr::sharedInstance(context).*access)([this, react, inside_call, caller, alive, loop, hold](bool granted) {
         if (inside_call->load() && std::this_thread::get_id() == caller) {
             (this->*react)(granted);
             return;
         }
         // The platform answered later, on its own thread.
-        loop->post([this, react, alive, granted] {
+        loop->post([this, react, alive, granted, hold] {
             if (!alive.expired())
                 (this->*react)(granted);
         });

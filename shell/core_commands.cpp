@@ -30,7 +30,33 @@ static Json screens(Driver& driver, Json const& request)
     auto& device = driver.device(request);
     auto* root = device.context().window.root();
     auto* top = device.top();
-    return { { "top", top ? top->class_name() : "" }, { "root", root ? plain_json(root->snapshot()) : Json(nullptr) } };
+    return {
+        { "top", top ? top->class_name() : "" },
+        { "root", root ? plain_json(root->snapshot()) : Json(nullptr) },
+        { "statusBarStyle", device.context().window.status_bar_light_content ? "lightContent" : "default" },
+    };
+}
+
+static Json store_journal(Driver& driver, Json const& request)
+{
+    auto& defaults = driver.device(request).store();
+    defaults.keep_journal(true);
+    Json writes = Json::array();
+    for (auto const& write : defaults.take_journal()) {
+        if (write.kind == "synchronize")
+            writes.push_back({ { "synchronize", true } });
+        else
+            writes.push_back({ { "key", write.key }, { "kind", write.kind } });
+    }
+    return { { "writes", writes } };
+}
+
+static Json transitions(Driver& driver, Json const& request)
+{
+    Json list = Json::array();
+    for (auto const& transition : driver.device(request).context().window.take_transitions())
+        list.push_back({ { "kind", transition.kind }, { "screen", transition.screen }, { "animated", transition.animated } });
+    return { { "transitions", list } };
 }
 
 static Json tap(Driver& driver, Json const& request)
@@ -65,10 +91,18 @@ static Json answer(Driver& driver, Json const& request)
                 throw DriverError("the alert has no text field " + std::to_string(i));
         }
     }
+    if (request.contains("choose") && request.contains("choose_index"))
+        throw DriverError("choose an action by its title or by its index, not both");
     if (request.contains("choose")) {
         auto title = required_string(request, "choose");
         if (!device.choose(title))
             throw DriverError("the alert has no action \"" + title + "\"");
+    }
+    if (auto it = request.find("choose_index"); it != request.end()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+            throw DriverError("choose_index is an action's position, from 0");
+        if (!device.choose_at(static_cast<size_t>(it->get<std::int64_t>())))
+            throw DriverError("the alert has no enabled action at " + it->dump());
     }
     return {};
 }
@@ -90,6 +124,8 @@ void register_core_commands(Driver& driver)
     driver.add_command("alert", alert);
     driver.add_command("answer", answer);
     driver.add_command("open_url", open_url);
+    driver.add_command("store_journal", store_journal);
+    driver.add_command("transitions", transitions);
 }
 
 }

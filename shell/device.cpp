@@ -71,6 +71,15 @@ bool Device::choose(std::string const& action_title)
     return true;
 }
 
+bool Device::choose_at(size_t index)
+{
+    auto* current = alert();
+    if (!current || !current->choose_at(index))
+        return false;
+    settle();
+    return true;
+}
+
 bool Device::swipe_away_sheet()
 {
     auto* sheet = top();

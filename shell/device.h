@@ -61,6 +61,8 @@ public:
     // The presenter swipes the top sheet away (or presses Esc in the
     // browser). False when the top screen cannot be swiped away.
     bool swipe_away_sheet();
+    // Picks the presented alert's action at `index`.
+    bool choose_at(size_t index);
     // A key pressed while no text field has the focus, handed to the top
     // screen. True when the screen did something with it.
     bool press_key(std::string const& key);

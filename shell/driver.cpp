@@ -166,7 +166,12 @@ Driver::Json Driver::handle(Json const& request)
         auto it = m_commands.find(name);
         if (it == m_commands.end())
             throw DriverError("unknown command \"" + name + "\"");
-        Json result = it->second(*this, request);
+        // The command is one main-loop turn: its store writes are flushed and
+        // the screens it closed are gone before it answers, and whatever it
+        // posted has run.
+        Json result;
+        m_loop.run_as_turn([&] { result = it->second(*this, request); });
+        settle_everything();
         if (result.is_object())
             answer.update(result);
         answer["ok"] = true;

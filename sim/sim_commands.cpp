@@ -90,12 +90,22 @@ static SimDeviceOptions launch_options(Json const& request)
     if (options.window_size.width <= 0 || options.window_size.height <= 0)
         throw DriverError("the window size must be positive");
     options.device_name = request.value("device_name", options.device_name);
+    if (auto it = request.find("watch_supported"); it != request.end()) {
+        if (!it->is_boolean())
+            throw DriverError("watch_supported is true or false");
+        options.watch_supported = it->get<bool>();
+    }
     return options;
 }
 
 static Json launch(Driver& driver, Json const& request)
 {
-    auto& device = static_cast<SimDriver&>(driver).launch_device(request.value("device", "main"), launch_options(request));
+    auto options = launch_options(request);
+    // The virtual clock's calendar time, for what is stamped with it (a new
+    // script's identifier); the clock is shared by every device.
+    if (request.contains("start_time"))
+        driver.loop().set_virtual_epoch(optional_number(request, "start_time", 0));
+    auto& device = static_cast<SimDriver&>(driver).launch_device(request.value("device", "main"), std::move(options));
     return { { "top", device.top() ? device.top()->class_name() : "" } };
 }
 
@@ -236,7 +246,7 @@ static Json capture_devices(Driver& driver, Json const& request)
     if (request.contains("cameras"))
         capture.set_cameras(cameras_from(required_string(request, "cameras")));
     if (auto it = request.find("camera_access"); it != request.end() && it->is_boolean())
-        capture.camera_access_granted = it->get<bool>();
+        simulated(driver, request).platform().permissions->set_camera_status(it->get<bool>() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
     if (auto it = request.find("microphone"); it != request.end() && it->is_boolean())
         capture.has_microphone = it->get<bool>();
     if (auto it = request.find("free_disk_bytes"); it != request.end()) {

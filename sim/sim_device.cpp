@@ -10,6 +10,7 @@ namespace cw {
 static std::unique_ptr<Application> make_application(RunLoop& loop, SimDeviceOptions& options, sim::SimPlatform& platform, std::shared_ptr<CapturedLogSink> const& log)
 {
     platform.peers->join_air(options.air);
+    platform.watch->set_supported(options.watch_supported);
     // Documents are read by the real readers, answering on the simulated
     // platform queue so the driver stays in step with virtual time.
     platform.documents->reader = read_document;
@@ -46,6 +47,8 @@ SimDevice::SimDevice(RunLoop& loop, SimDeviceOptions options, std::unique_ptr<si
     : Device(loop, make_application(loop, options, *platform, log), log)
     , m_platform(std::move(platform))
 {
+    // Tests read what each operation wrote from launch on.
+    context().defaults.keep_journal(true);
 }
 
 SimDevice::~SimDevice()

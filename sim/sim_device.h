@@ -33,6 +33,8 @@ struct SimDeviceOptions {
     // The peer-to-peer air shared with other devices; none gives the
     // device an air of its own.
     std::shared_ptr<sim::SimPeerAir> air;
+    // Whether the platform supports a paired watch at all.
+    bool watch_supported { true };
 };
 
 class SimDevice final : public Device {

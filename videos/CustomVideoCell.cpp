@@ -12,6 +12,7 @@ CustomVideoCell::CustomVideoCell(Rect frame, double screen_width)
     contentView->name = "contentView";
     previewImageView = &contentView->add_subview(std::make_unique<ImageView>(Rect { { 0, 0 }, contentView->frame.size }));
     previewImageView->name = "previewImageView";
+    previewImageView->content_mode = ImageView::ContentMode::AspectFit;
 }
 
 void CustomVideoCell::showPreview(std::optional<Image> image)

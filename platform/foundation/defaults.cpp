@@ -64,6 +64,7 @@ std::string Defaults::string(std::string const& key) const
 
 void Defaults::set(std::string const& key, Value value)
 {
+    note(key, kind_name(value.kind()));
     m_values[key] = std::move(value);
     m_dirty.insert(key);
 }
@@ -80,12 +81,14 @@ void Defaults::set_boolean(std::string const& key, bool value)
 
 void Defaults::remove(std::string const& key)
 {
+    note(key, "removed");
     m_values.erase(key);
     m_dirty.insert(key);
 }
 
 bool Defaults::synchronize()
 {
+    note({}, "synchronize");
     flush();
     return m_dirty.empty();
 }

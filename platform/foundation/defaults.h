@@ -18,6 +18,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -65,8 +67,28 @@ public:
     // marked dirty so the next flush mirrors the import exactly.
     void replace_all(std::map<std::string, Value>);
 
+    // A record of the writes, in order, for tests that check what a user
+    // operation wrote: each `set` with its value's kind, each `remove` (kind
+    // "removed"), each `synchronize` (key empty, kind "synchronize"). Off
+    // until turned on; taking the journal empties it.
+    struct Write {
+        std::string key;
+        std::string kind;
+    };
+    void keep_journal(bool on) { m_journal_on = on; }
+    bool keeps_journal() const { return m_journal_on; }
+    std::vector<Write> take_journal() { return std::exchange(m_journal, {}); }
+
 private:
+    void note(std::string const& key, std::string_view kind)
+    {
+        if (m_journal_on)
+            m_journal.push_back({ key, std::string(kind) });
+    }
+
     std::unique_ptr<Persistence> m_persistence;
+    bool m_journal_on { false };
+    std::vector<Write> m_journal;
     std::map<std::string, Value> m_values;
     std::set<std::string> m_dirty;
 };

@@ -64,7 +64,8 @@ bool create_directory(std::string const& path, std::string* error)
 bool remove(std::string const& path, std::string* error)
 {
     std::error_code code;
-    if (!fs::remove(path, code) && !code)
+    // A folder goes with everything in it.
+    if (fs::remove_all(path, code) == 0 && !code)
         code = std::make_error_code(std::errc::no_such_file_or_directory);
     return report(code, error);
 }

@@ -39,6 +39,7 @@ namespace files {
 bool exists(std::string const& path);
 bool is_directory(std::string const& path);
 bool create_directory(std::string const& path, std::string* error = nullptr);
+// Removes a file, or a folder with everything in it.
 bool remove(std::string const& path, std::string* error = nullptr);
 bool copy(std::string const& from, std::string const& to, std::string* error = nullptr);
 bool move(std::string const& from, std::string const& to, std::string* error = nullptr);

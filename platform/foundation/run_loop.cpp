@@ -173,6 +173,19 @@ void RunLoop::run_turn(std::function<void()> const& work)
         hook();
 }
 
+void RunLoop::run_as_turn(std::function<void()> const& work)
+{
+    try {
+        work();
+    } catch (...) {
+        for (auto& [id, hook] : m_turn_end_hooks)
+            hook();
+        throw;
+    }
+    for (auto& [id, hook] : m_turn_end_hooks)
+        hook();
+}
+
 bool RunLoop::run_one_task()
 {
     std::function<void()> task;
@@ -183,7 +196,12 @@ bool RunLoop::run_one_task()
         task = std::move(m_queue.front());
         m_queue.pop_front();
     }
-    run_turn(task);
+    // The task, and whatever it holds, goes before the turn's end, so that
+    // what it kept alive can be released at that end.
+    run_turn([&task] {
+        auto work = std::move(task);
+        work();
+    });
     return true;
 }
 

@@ -75,6 +75,11 @@ public:
     void end_tracking();
     bool tracking() const { return m_tracking; }
 
+    // Runs `work` now as a turn of its own: the end-of-turn hooks follow it,
+    // even when it throws. For callers outside the loop's own tasks, such
+    // as an automation command.
+    void run_as_turn(std::function<void()> const& work);
+
     // Runs after every turn until the handle goes away.
     [[nodiscard]] LoopHandle add_turn_end_hook(std::function<void()>);
 

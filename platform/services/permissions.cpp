@@ -2,6 +2,17 @@
 
 namespace cw {
 
+bool camera_refused(PermissionAuthority const& permissions)
+{
+    auto status = permissions.camera_status();
+    return status == AuthorizationStatus::Denied || status == AuthorizationStatus::Restricted;
+}
+
+bool microphone_refused(PermissionAuthority const& permissions)
+{
+    return permissions.record_permission() == RecordPermission::Denied;
+}
+
 std::string permission_kind_name(PermissionKind kind)
 {
     switch (kind) {

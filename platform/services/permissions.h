@@ -54,6 +54,12 @@ public:
     virtual void request_photo_library_authorization(std::function<void(AuthorizationStatus)>) = 0;
 };
 
+// Whether the presenter has refused the camera or the microphone. A
+// question not yet answered is not a refusal: the capture is tried, and the
+// platform asks when it is used.
+bool camera_refused(PermissionAuthority const&);
+bool microphone_refused(PermissionAuthority const&);
+
 // The questions a permission service has put to the presenter and not yet
 // had answered, for the front end that draws them as the platform's prompts
 // and hands back the presenter's answer.

@@ -250,8 +250,9 @@ CaptureDeviceInputRef SimCaptureService::device_input_with_device(CaptureDeviceR
         error = CaptureError { -11814, "Cannot Record: no device", std::nullopt };
         return nullptr;
     }
-    if (device->media_type == CaptureMediaType::Video && !camera_access_granted) {
-        error = CaptureError { error_device_not_authorized, "Cannot use the camera: access was refused", std::nullopt };
+    if (access_granted && !access_granted(device->media_type)) {
+        auto what = device->media_type == CaptureMediaType::Video ? "Cannot use the camera: access was refused" : "Cannot use the microphone: access was refused";
+        error = CaptureError { error_device_not_authorized, what, std::nullopt };
         return nullptr;
     }
     return std::make_shared<CaptureDeviceInput>(CaptureDeviceInput { device });

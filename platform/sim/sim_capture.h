@@ -13,6 +13,7 @@
 #include "platform/sim/platform_queue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -147,7 +148,9 @@ public:
     void set_cameras(SimCameras);
     SimCameras cameras() const { return m_cameras; }
     bool has_microphone { true };
-    bool camera_access_granted { true };
+    // Whether the presenter lets Cuewright use the cameras or the
+    // microphone; asked at each input made. None lets every input be made.
+    std::function<bool(CaptureMediaType)> access_granted;
     bool supports_640x480 { true };
     // Free disk space in bytes; none means plenty. A recording uses
     // `bytes_per_second` of it.

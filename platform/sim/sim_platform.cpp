@@ -6,6 +6,13 @@
 
 namespace cw::sim {
 
+std::function<bool(CaptureMediaType)> access_from(std::shared_ptr<PermissionAuthority const> permissions)
+{
+    return [permissions = std::move(permissions)](CaptureMediaType type) {
+        return type == CaptureMediaType::Video ? !camera_refused(*permissions) : !microphone_refused(*permissions);
+    };
+}
+
 void SimPlatform::install(AppContext& context)
 {
     context.services.provide<WatchSession>(watch);
@@ -16,6 +23,7 @@ void SimPlatform::install(AppContext& context)
     context.services.provide<PeerConnectivity>(peers);
     context.services.provide<PeerInvitations>(peers);
     capture->use_clock(context.loop);
+    capture->access_granted = access_from(permissions);
     context.services.provide<CaptureService>(capture);
     context.services.provide<MediaService>(media);
     context.services.provide<PlayerService>(player);

@@ -26,6 +26,10 @@ class AppContext;
 
 namespace cw::sim {
 
+// The capture inputs' access, as the device's one permission authority
+// decides it.
+std::function<bool(CaptureMediaType)> access_from(std::shared_ptr<PermissionAuthority const>);
+
 struct SimPlatform {
     PlatformQueue queue;
     std::shared_ptr<SimWatchSession> watch { std::make_shared<SimWatchSession>(queue) };

@@ -44,11 +44,15 @@ bool AlertController::set_action_enabled(std::string const& action_title, bool e
 
 bool AlertController::choose(std::string const& action_title)
 {
-    if (m_answered)
-        return false;
     auto it = std::find_if(m_actions.begin(), m_actions.end(), [&](auto const& a) { return a.title == action_title && a.enabled; });
-    if (it == m_actions.end())
+    return it != m_actions.end() && choose_at(static_cast<size_t>(it - m_actions.begin()));
+}
+
+bool AlertController::choose_at(size_t index)
+{
+    if (m_answered || index >= m_actions.size() || !m_actions[index].enabled)
         return false;
+    auto it = m_actions.begin() + static_cast<std::ptrdiff_t>(index);
     m_answered = true;
     auto handler = it->handler;
     // The alert is retired, not destroyed, by the dismissal, so the handler

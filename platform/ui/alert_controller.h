@@ -65,6 +65,9 @@ public:
     // The user's side. Answer false when there is no such field or action.
     bool type_into(size_t field, std::string text);
     bool choose(std::string const& action_title);
+    // The action at `index`, in the order they were added: two actions may
+    // share a title.
+    bool choose_at(size_t index);
     // Esc and taps outside a sheet pick the cancel action, when there is one.
     bool cancel();
 

@@ -36,12 +36,17 @@ public:
     StoryboardRegistry storyboard;
     ServiceRegistry services;
 
-    // Keeps a screen that just left alive until the end of the current turn.
+    // Keeps a screen that just left alive until the end of the current turn,
+    // or, while something holds it (Screen::hold), until the end of the turn
+    // in which the last hold is dropped.
     void retire(std::unique_ptr<Screen>);
+    // Screens that left the window and are still held.
+    std::vector<Screen const*> held_screens() const;
 
 private:
     void release_retired();
     std::vector<std::unique_ptr<Screen>> m_retired;
+    std::vector<std::unique_ptr<Screen>> m_held;
     LoopHandle m_flush_hook;
 };
 

@@ -36,6 +36,7 @@ void NavigationController::push(std::unique_ptr<Screen> controller, bool animate
     Screen* below = top();
     controller->set_navigation_controller(this);
     m_history.push_back({ NavigationEvent::Kind::Push, controller->class_name(), animated });
+    context().window.note_transition("push", controller->class_name(), animated);
     if (below)
         below->viewWillDisappear(animated);
     m_stack.push_back(std::move(controller));
@@ -53,6 +54,7 @@ void NavigationController::pop_down_to(size_t keep, bool animated, NavigationEve
         return;
     Screen* leaving = top();
     m_history.push_back({ kind, leaving->class_name(), animated });
+    context().window.note_transition("pop", leaving->class_name(), animated);
     leaving->viewWillDisappear(animated);
     Screen& shown = *m_stack[keep - 1];
     shown.viewWillAppear(animated);

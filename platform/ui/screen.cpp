@@ -55,6 +55,7 @@ void Screen::present(std::unique_ptr<Screen> controller, bool animated, std::fun
         return;
     }
     m_last_presentation_animated = animated;
+    m_context.window.note_transition("present", controller->class_name(), animated);
     controller->m_presenting = this;
     m_presented = std::move(controller);
     m_presented->view();
@@ -72,6 +73,7 @@ void Screen::dismiss(bool animated, std::function<void()> completion)
         return;
     }
     m_last_presentation_animated = animated;
+    m_context.window.note_transition("dismiss", m_presented->class_name(), animated);
     auto leaving = std::move(m_presented);
     leaving->viewWillDisappear(animated);
     leaving->viewDidDisappear(animated);
@@ -86,6 +88,16 @@ Screen* Screen::visible_screen()
     if (m_presented)
         return m_presented->visible_screen();
     return this;
+}
+
+std::shared_ptr<void> Screen::hold()
+{
+    auto holds = m_holds.lock();
+    if (!holds) {
+        holds = std::make_shared<int>(0);
+        m_holds = holds;
+    }
+    return holds;
 }
 
 void Screen::defer(std::function<void()> work)

@@ -91,6 +91,14 @@ public:
     // Runs `work` in a later main-queue turn, unless this screen is gone.
     void defer(std::function<void()> work);
     std::weak_ptr<void> weak_token() const { return m_alive; }
+    // A hold keeps this screen alive after it has left the window, until the
+    // last hold is dropped: work that goes on without the screen being shown
+    // (an unanswered permission question, a run still scrolling) holds it.
+    std::shared_ptr<void> hold();
+    // Work of the screen's own that keeps it alive after it has left, for as
+    // long as it goes on: checked at the end of every turn.
+    virtual bool keeps_running() const { return false; }
+    bool is_held() const { return !m_holds.expired() || keeps_running(); }
 
     Value snapshot();
 
@@ -105,6 +113,7 @@ private:
     Screen* m_presenting { nullptr };
     bool m_last_presentation_animated { false };
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+    std::weak_ptr<void> m_holds;
 };
 
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cw {
 
@@ -30,6 +32,16 @@ public:
 
     std::string device_name { "Presenter's device" };
     bool status_bar_light_content { false };
+
+    // Every push, pop, presentation and dismissal, with its animated flag,
+    // since the last `take_transitions`.
+    struct Transition {
+        std::string kind;
+        std::string screen;
+        bool animated;
+    };
+    void note_transition(std::string kind, std::string screen, bool animated) { m_transitions.push_back({ std::move(kind), std::move(screen), animated }); }
+    std::vector<Transition> take_transitions() { return std::exchange(m_transitions, {}); }
     // The on-screen keyboard's final frame in window coordinates while it is
     // up; none while it is down. keyboard.h sets it before announcing a
     // change, so observers read it as the change's details.
@@ -42,6 +54,7 @@ public:
     Screen* visible_screen() const;
 
 private:
+    std::vector<Transition> m_transitions;
     Size m_size;
     Idiom m_idiom;
     std::unique_ptr<Screen> m_root;

@@ -10,6 +10,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 #include "tests/documents/support/normalise.h"
 #include "tests/documents/support/paths.h"
 
@@ -26,7 +27,7 @@ bool is_document(std::filesystem::path const& p) {
 
 std::string const& known_refusal(std::string const& error) {
     static std::set<std::string> const kMessages = {
-        messages::kNoText,      messages::kPasswordProtected, messages::kTooLarge,    messages::kNotRtf,
+        messages::kPasswordProtected, messages::kTooLarge,    messages::kNotRtf,
         messages::kNotDocx,     messages::kDamagedDocx,       messages::kNotWordDocx, messages::kNotDoc,
         messages::kDamagedDoc,  messages::kEarlyWordFormat, messages::kNotText,
         messages::kOutOfMemory, messages::kUnreadable,
@@ -46,7 +47,6 @@ TEST(Corpus, EveryFileGivesTextOrAClearRefusal) {
         ExtractResult const r = extract_file(entry.path().string());
         SCOPED_TRACE(entry.path().filename().string());
         if (r.ok) {
-            EXPECT_FALSE(collapse_whitespace(r.text).empty());
             EXPECT_TRUE(r.error.empty());
         } else {
             EXPECT_EQ(known_refusal(r.error), r.error);
@@ -74,8 +74,7 @@ TEST_P(CorpusFile, MatchesWhatAReaderSees) {
     Expectation const& e = GetParam();
     ExtractResult const r = extract_file((*dir / e.file).string());
     if (e.error != nullptr) {
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, e.error);
+        testkit::expect_outcome(r, e.error, e.file);
         return;
     }
     ASSERT_TRUE(r.ok) << r.error;
@@ -95,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         Expectation{"truncated62886.docx", messages::kDamagedDocx},
         Expectation{"clusterfuzz-testcase-minimized-POIXWPFFuzzer-5313273089884160.docx", messages::kDamagedDocx},
         Expectation{"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", messages::kDamagedDoc},
-        Expectation{"empty.doc", messages::kNoText},
-        Expectation{"zero-length.docx", messages::kNoText},
-        Expectation{"Headers.docx", messages::kNoText},  // its only text is in the page header
+        Expectation{"empty.doc", testkit::kReadsEmpty},
+        Expectation{"zero-length.docx", testkit::kReadsEmpty},
+        Expectation{"Headers.docx", testkit::kReadsEmpty},  // its only text is in the page header
         Expectation{"ExternalEntityInText.docx", nullptr, "Here should not be the POI web site: \"&testent;\"", "<html"},
         Expectation{"delins.docx", nullptr, "Tika can be: A Nepalese name for Tilaka", "Maang Tika"},
         Expectation{"bug56075-changeTracking_on.docx", nullptr, "Change Tracking ON"},

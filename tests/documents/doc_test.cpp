@@ -6,6 +6,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 #include "tests/documents/support/cfb_writer.h"
 #include "tests/documents/support/docx_writer.h"
 
@@ -262,7 +263,7 @@ TEST(DocRefusals, ProtectedOldAndForeignFiles) {
         std::string bytes;
         char const* error;
     } const cases[] = {
-        {"empty file", "", messages::kNoText},
+        {"empty file", "", testkit::kReadsEmpty},
         {"not a compound file", "Just some text that is not a Word file", messages::kNotDoc},
         {"encrypted", with([](WordOptions& o) { o.encrypted = true; }), messages::kPasswordProtected},
         {"unknown signature", with([](WordOptions& o) { o.ident = 0x1234; }), messages::kNotDoc},
@@ -271,12 +272,10 @@ TEST(DocRefusals, ProtectedOldAndForeignFiles) {
         {"encrypted .docx with a .doc name",
          testkit::make_compound_file({{"EncryptionInfo", "x"}, {"EncryptedPackage", "y"}}).bytes,
          messages::kPasswordProtected},
-        {"no text", make_word_document({compressed_piece("\r\r\x07\x07")}).bytes, messages::kNoText},
+        {"no text", make_word_document({compressed_piece("\r\r\x07\x07")}).bytes, testkit::kReadsEmpty},
     };
     for (auto const& c : cases) {
-        ExtractResult const r = extract_doc(c.bytes);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.error, c.error) << c.what;
+        testkit::expect_outcome(extract_doc(c.bytes), c.error, c.what);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 #include "tests/documents/support/cfb_writer.h"
 #include "tests/documents/support/docx_writer.h"
 
@@ -259,7 +260,7 @@ TEST(DocxPackage, BrokenPackagesAreRefusedClearly) {
         std::string bytes;
         char const* error;
     } const cases[] = {
-        {"empty file", "", messages::kNoText},
+        {"empty file", "", testkit::kReadsEmpty},
         {"not a zip", "This is plain text, not a package.", messages::kNotDocx},
         {"truncated", good.substr(0, good.size() / 2), messages::kDamagedDocx},
         {"cut before the directory", good.substr(0, good.size() - 30), messages::kDamagedDocx},
@@ -278,12 +279,10 @@ TEST(DocxPackage, BrokenPackagesAreRefusedClearly) {
         {"malformed main part", make_zip(docx_entries(document_xml(para(run("text"))).substr(0, 200))),
          messages::kDamagedDocx},
         {"empty main part", make_zip(docx_entries("")), messages::kDamagedDocx},
-        {"document without text", make_docx(para("") + "<w:sectPr/>"), messages::kNoText},
+        {"document without text", make_docx(para("") + "<w:sectPr/>"), testkit::kReadsEmpty},
     };
     for (auto const& c : cases) {
-        ExtractResult const r = extract_docx(c.bytes);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.error, c.error) << c.what;
+        testkit::expect_outcome(extract_docx(c.bytes), c.error, c.what);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 #include "tests/documents/support/cfb_writer.h"
 #include "tests/documents/support/docx_writer.h"
 
@@ -73,7 +74,7 @@ TEST_F(ExtractFile, PicksTheExtractorByExtensionIgnoringCase) {
     }
 }
 
-TEST_F(ExtractFile, UnusableFilesAreRefused) {
+TEST_F(ExtractFile, UnusableFilesAreRefusedAndEmptyOnesReadEmpty) {
     fs::create_directories(dir_ / "folder.txt");
     struct Case {
         std::string path;
@@ -86,15 +87,13 @@ TEST_F(ExtractFile, UnusableFilesAreRefused) {
         {(dir_ / "folder.txt").string(), messages::kCannotOpen},
         {write("binary.txt", std::string("GIF89a\x01\x00\x02\x00", 10)), messages::kNotText},
         {write("word2.doc", std::string("\x9B\xA5\x21\x00", 4) + std::string(64, 'x')), messages::kEarlyWordFormat},
-        {write("empty.docx", ""), messages::kNoText},
-        {write("empty.doc", ""), messages::kNoText},
-        {write("empty.rtf", ""), messages::kNoText},
-        {write("empty.txt", ""), messages::kNoText},
+        {write("empty.docx", ""), testkit::kReadsEmpty},
+        {write("empty.doc", ""), testkit::kReadsEmpty},
+        {write("empty.rtf", ""), testkit::kReadsEmpty},
+        {write("empty.txt", ""), testkit::kReadsEmpty},
     };
     for (auto const& c : cases) {
-        ExtractResult const r = extract_file(c.path);
-        EXPECT_FALSE(r.ok) << c.path;
-        EXPECT_EQ(r.error, c.error) << c.path;
+        testkit::expect_outcome(extract_file(c.path), c.error, c.path);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 #include "tests/documents/support/paths.h"
 
 namespace cw::documents {
@@ -125,23 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"bookmark_names", R"({\rtf1 {\*\bkmkstart intro}Intro{\*\bkmkend intro}})", "Intro\n"}),
     case_name);
 
-TEST(RtfRefusals, NonRtfAndTextlessFilesAreRefused) {
+TEST(RtfRefusals, NonRtfFilesAreRefusedAndTextlessOnesReadEmpty) {
     struct Case {
         std::string rtf;
         char const* error;
     } const cases[] = {
-        {"", messages::kNoText},
-        {" \r\n\t", messages::kNoText},
+        {"", testkit::kReadsEmpty},
+        {" \r\n\t", testkit::kReadsEmpty},
         {"Hello, world", messages::kNotRtf},
-        {"{\\rtf", messages::kNoText},
-        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\par\\par}", messages::kNoText},
-        {"{\\rtf1 \\~\\emspace}", messages::kNoText},
-        {"{\\rtf1 {\\header only a header}}", messages::kNoText},
+        {"{\\rtf", testkit::kReadsEmpty},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\par\\par}", testkit::kReadsEmpty},
+        {"{\\rtf1 \\~\\emspace}", testkit::kReadsEmpty},
+        {"{\\rtf1 {\\header only a header}}", testkit::kReadsEmpty},
     };
     for (auto const& c : cases) {
-        ExtractResult const r = extract_rtf(c.rtf);
-        EXPECT_FALSE(r.ok) << c.rtf;
-        EXPECT_EQ(r.error, c.error) << c.rtf;
+        testkit::expect_outcome(extract_rtf(c.rtf), c.error, c.rtf);
     }
 }
 
@@ -156,8 +155,7 @@ TEST(RtfNesting, HundredThousandGroupsDeep) {
     EXPECT_EQ(closed.text, "deep end\n");
 
     ExtractResult const unclosed = extract_rtf("{\\rtf1 " + open);
-    EXPECT_FALSE(unclosed.ok);
-    EXPECT_EQ(unclosed.error, messages::kNoText);
+    testkit::expect_outcome(unclosed, testkit::kReadsEmpty, "unclosed");
 
     ExtractResult const skipped = extract_rtf("{\\rtf1 {\\info " + open + "secret" + close + "}shown}");
     ASSERT_TRUE(skipped.ok) << skipped.error;

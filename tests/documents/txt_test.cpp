@@ -5,6 +5,7 @@
 
 #include "platform/linux/documents/documents.h"
 #include "platform/linux/documents/messages.h"
+#include "tests/documents/support/outcome.h"
 
 namespace cw::documents {
 namespace {
@@ -103,13 +104,11 @@ TEST(TxtBinary, IsReadByItsOwnReaderOrRefused) {
     }
 }
 
-TEST(TxtBlank, EmptyAndWhitespaceOnlyHaveNoText) {
+TEST(TxtBlank, EmptyAndWhitespaceOnlyReadAsTheEmptyText) {
     for (std::string const& bytes :
          {""s, "   \r\n\t\n"s, "\xEF\xBB\xBF"s, "\xFF\xFE"s, "\xFF\xFE \x00\n\x00"s,
           "\xC2\xA0\xE2\x80\x83\n"s /* no-break and em spaces */}) {
-        ExtractResult const r = extract_txt(bytes);
-        EXPECT_FALSE(r.ok) << testing::PrintToString(bytes);
-        EXPECT_EQ(r.error, messages::kNoText);
+        testkit::expect_outcome(extract_txt(bytes), testkit::kReadsEmpty, testing::PrintToString(bytes));
     }
 }
 

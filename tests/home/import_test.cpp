@@ -120,6 +120,9 @@ TEST(Import, EachKindOfDocumentBecomesAScript)
         { "old.doc", kit::make_word_document({ kit::compressed_piece("From the archive\r") }).bytes, "From the archive\n" },
         { "notes.txt", "Plain words\r\nand more", "Plain words\nand more" },
         { "mydocx", kit::docx_from_paragraphs({ "No extension" }), "No extension\n" },
+        // A readable document with nothing in it is an empty script.
+        { "empty.txt", "", "" },
+        { "blank.docx", kit::docx_from_paragraphs({ "" }), "" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +247,6 @@ TEST(Import, UnreadableDocumentsAreRefusedAndStoreNothing)
         char const* reason;
     } const cases[] = {
         { "broken.docx", "PK\x03\x04 this is not a zip", "The .docx document is damaged or incomplete and could not be read." },
-        { "empty.txt", "", "The document has no text." },
         { "secret.doc", encrypted_doc(),
             "The document is password-protected. Remove the password in your word processor, save it, and open it again." },
     };

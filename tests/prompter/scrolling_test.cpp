@@ -346,18 +346,42 @@ TEST_F(Scrolling, RecordingAndVoiceRunsDressTheScreenAsTheirSettingsSay)
     EXPECT_FALSE(voiced.engine().ScrollIsRunning);
 }
 
-TEST_F(Scrolling, LeavingTheScreenEndsItsRun)
+TEST_F(Scrolling, LeavingTheScreenLetsItsRunGoOnUntilItStops)
 {
-    open_long();
+    auto& prompter = open_long();
+    auto alive = prompter.weak_token();
     start_and_settle_in();
     navigation().pop(true);
-    // The screen goes at the end of the next turn, and its tick source with
-    // it: no display refresh fires any more.
-    loop.advance_frames(1);
-    auto frames = loop.frames_fired();
-    loop.advance(1);
-    EXPECT_EQ(loop.frames_fired(), frames);
+    device->settle();
     EXPECT_EQ(device->top()->class_name(), std::string("ViewController"));
+    double left_at = prompter.ScriptTextView->content_offset().y;
+    loop.advance(1);
+    ASSERT_FALSE(alive.expired()) << "the run keeps the screen";
+    EXPECT_GT(prompter.ScriptTextView->content_offset().y, left_at) << "the text goes on scrolling";
+    EXPECT_TRUE(prompter.engine().has_tick_source());
+
+    // The watch still reaches the most recently loaded prompter; its stop
+    // ends the run, and the screen goes at the end of that turn.
+    device->platform().watch->send_message(Record { { "command", "STOP" } }, true);
+    device->settle();
+    EXPECT_TRUE(logged("iPhone app: Received 'STOP' command from Watch app."));
+    EXPECT_TRUE(alive.expired());
+    EXPECT_TRUE(device->context().held_screens().empty());
+}
+
+TEST_F(Scrolling, ScreensLeftWithoutARunAreReleased)
+{
+    open_long();
+    std::vector<std::weak_ptr<void>> opened;
+    for (int i = 0; i < 5; ++i) {
+        auto& prompter = i == 0 ? *top_prompter(*device) : reopen(0);
+        opened.push_back(prompter.weak_token());
+        navigation().pop(true);
+        device->settle();
+    }
+    for (auto const& alive : opened)
+        EXPECT_TRUE(alive.expired());
+    EXPECT_TRUE(device->context().held_screens().empty());
 }
 
 }

@@ -153,6 +153,30 @@ TEST_F(RemoteCommands, EachControlDrivesTheConnectedPrompter)
     EXPECT_FALSE(p.engine().has_tick_source());
 }
 
+TEST_F(RemoteCommands, APrompterLeftMidRunStaysConnectedUntilItsRunStops)
+{
+    auto& studio = prompter_device("Studio");
+    auto& remote = remote_device("Pocket");
+    connect(studio);
+    auto& p = prompter(studio);
+    auto alive = p.weak_token();
+
+    ASSERT_TRUE(remote.tap("startButton"));
+    settle();
+    studio.app().navigation()->pop(true);
+    settle();
+    loop.advance_frames(60);
+    ASSERT_FALSE(alive.expired());
+    EXPECT_TRUE(p.engine().has_tick_source()) << "leaving ends no run";
+    EXPECT_FALSE(logged(studio, "Disconnected from peer: Pocket"));
+
+    // The remote still reaches it; its stop ends the run, and the screen
+    // with its session goes.
+    ASSERT_TRUE(remote.tap("stopButton"));
+    settle();
+    EXPECT_TRUE(alive.expired());
+}
+
 TEST_F(RemoteCommands, TheSliderSetsTheSpeedButNotThePromptersOwnSlider)
 {
     auto& studio = prompter_device("Studio");

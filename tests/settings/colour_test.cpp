@@ -130,6 +130,18 @@ void expect_near(Color actual, Color expected)
     EXPECT_NEAR(actual.alpha, expected.alpha, 1e-6);
 }
 
+TEST_F(CustomPicker, NeitherASwipeNorEscTakesItAway)
+{
+    picker->modal_presentation_style = ModalPresentationStyle::OverCurrentContext;
+    EXPECT_FALSE(device->swipe_away_sheet());
+    EXPECT_FALSE(device->press_key("Escape"));
+    device->settle();
+    EXPECT_EQ(device->top(), picker);
+    EXPECT_EQ(cancelled, 0);
+    picker->btnCancelClicked();
+    EXPECT_EQ(cancelled, 1) << "its own button still reaches the delegate";
+}
+
 TEST_F(CustomPicker, ShowingTintsThePresetsOpaqueInTheHueSliderHue)
 {
     ASSERT_GE(picker->buttons.size(), 2u);

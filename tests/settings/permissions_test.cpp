@@ -269,16 +269,40 @@ TEST_F(Permissions, TurningOffNeedsNoPermission)
     EXPECT_EQ(device->alert(), nullptr);
 }
 
-TEST_F(Permissions, AnAnswerAfterTheScreenClosedIsDropped)
+TEST_F(Permissions, AnAnswerAfterTheScreenWentStillRunsTheChain)
 {
-    launch();
-    auto& settings = open_settings();
-    settings.videoSwitch->user_toggle();
-    swipe_away(settings);
-    permissions().answer_camera(false);
-    device->settle();
-    EXPECT_FALSE(logged("camera access not granted"));
-    EXPECT_EQ(device->alert(), nullptr);
+    struct Case {
+        char const* label;
+        bool close;
+    };
+    for (auto const& c : { Case { "swiped away", false }, Case { "closed, storing the switch on", true } }) {
+        SCOPED_TRACE(c.label);
+        launch();
+        auto& settings = open_settings();
+        settings.videoSwitch->user_toggle();
+        if (c.close) {
+            settings.closeSettings();
+            device->settle();
+            EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { true })) << "the close stored the switch as shown";
+        } else {
+            swipe_away(settings);
+        }
+        EXPECT_FALSE(is_shown(settings));
+
+        // A grant goes on to the next question.
+        permissions().answer_camera(true);
+        device->settle();
+        EXPECT_TRUE(logged("camera access granted"));
+        EXPECT_EQ(permissions().pending_questions(), std::vector<PermissionKind> { PermissionKind::PhotoLibrary });
+
+        // The first refusal stores false.
+        permissions().answer_photo_library(AuthorizationStatus::Denied);
+        device->settle();
+        EXPECT_TRUE(logged("photo access not granted"));
+        EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false }));
+        EXPECT_EQ(permissions().questions_asked(PermissionKind::Microphone), 0);
+        EXPECT_TRUE(device->context().held_screens().empty()) << "released once the chain has ended";
+    }
 }
 
 }

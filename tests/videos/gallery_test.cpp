@@ -122,6 +122,11 @@ TEST_F(Gallery, CellsShowTurnedPreviewsInTheFixedLayout)
     EXPECT_EQ(cell(gallery, 1).previewImageView->image->resource, "placeHolderImage");
     EXPECT_FALSE(cell(gallery, 2).previewImageView->image) << "no picture for a stray file";
     EXPECT_EQ(cell(gallery, 0).previewImageView->transform, AffineTransform::rotation(std::numbers::pi / 2));
+    // A preview fits its cell whole, keeping the picture's proportions.
+    EXPECT_EQ(cell(gallery, 0).previewImageView->content_mode, ImageView::ContentMode::AspectFit);
+    Record drawn;
+    cell(gallery, 0).previewImageView->describe(drawn);
+    EXPECT_EQ(drawn["contentMode"], Value("aspectFit"));
 
     // Configuring a cell again does not stack recognisers on it.
     gallery.collectionView->reload_data();
@@ -174,6 +179,20 @@ TEST_F(Gallery, DeletingTheSecondOfThreeTakes)
     EXPECT_EQ(gallery.videoURLs, (std::vector<std::string> { folder() + "/a.mov", folder() + "/c.mov" }));
     EXPECT_EQ(gallery.collectionView->number_of_items(), 2);
     EXPECT_EQ(saved(), (std::vector<std::string> { "a.mov", "c.mov" }));
+    EXPECT_TRUE(logged("Video deleted."));
+}
+
+TEST_F(Gallery, DeletingAFolderEntryRemovesItWithItsContents)
+{
+    launch();
+    plant_take("a.mov", 5);
+    files::create_directory(folder() + "/b.mov");
+    files::write(folder() + "/b.mov/inside", "bytes");
+    auto& gallery = open_gallery();
+    ASSERT_EQ(gallery.videoURLs.size(), 2u);
+    gallery.deleteVideoAtIndexPath(folder() + "/b.mov", { 0, 1 });
+    EXPECT_FALSE(files::exists(folder() + "/b.mov"));
+    EXPECT_EQ(saved(), (std::vector<std::string> { "a.mov" }));
     EXPECT_TRUE(logged("Video deleted."));
 }
 

@@ -71,7 +71,8 @@ TEST_F(Recording, MissingOrRefusedCamerasLeaveAnAudioOnlyPipeline)
         SCOPED_TRACE(c.name);
         launch();
         platform().capture->set_cameras(c.cameras);
-        platform().capture->camera_access_granted = c.access;
+        if (!c.access)
+            platform().permissions->set_camera_status(AuthorizationStatus::Denied);
         auto& prompter = open_prompter();
         auto lines = lines_from("Adding video input");
         ASSERT_GE(lines.size(), 3u);
@@ -88,6 +89,16 @@ TEST_F(Recording, MissingOrRefusedCamerasLeaveAnAudioOnlyPipeline)
         device.reset();
         std::filesystem::remove_all(std::filesystem::path(folder()));
     }
+}
+
+TEST_F(Recording, ARefusedMicrophoneGivesNoSoundInput)
+{
+    launch();
+    platform().permissions->set_record_permission(RecordPermission::Denied);
+    auto& prompter = open_prompter();
+    auto inputs = prompter.capture().session->inputs();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0]->device->media_type, CaptureMediaType::Video);
 }
 
 TEST_F(Recording, ThePresetFallsBackToMediumWhere640x480IsNotOffered)
@@ -244,8 +255,9 @@ TEST_F(Recording, TheCameraToggleAlternatesOnlyWithTwoCameras)
     auto& prompter = open_prompter();
     auto* session = dynamic_cast<sim::SimCaptureSession*>(prompter.capture_session());
     ASSERT_NE(session, nullptr);
+    // The toggle is a control on the prompter, tapped like any other.
     for (auto expected : { CaptureDevicePosition::Back, CaptureDevicePosition::Front, CaptureDevicePosition::Back }) {
-        prompter.CameraToggleButtonPressed();
+        ASSERT_TRUE(device->tap("cameraToggleButton"));
         EXPECT_EQ(prompter.capture().video_input->device->position, expected);
         EXPECT_EQ(session->camera_position(), expected);
         auto* connection = prompter.capture().movie_output->connection_with_media_type(CaptureMediaType::Video);
@@ -273,17 +285,45 @@ TEST_F(Recording, AScriptWithoutRecordingAfterARecordingOne)
     EXPECT_EQ(plain.capture().camera_view, nullptr);
 }
 
-TEST_F(Recording, LeavingThePrompterTurnsTheCameraOff)
+TEST_F(Recording, ATakeStartedBeforeLeavingIsSaved)
 {
-    launch({ ScriptSeed { .text = long_text(), .recording = true } });
-    open_prompter();
-    ASSERT_TRUE(device->tap("startButton"));
-    auto& out = output();
-    ASSERT_TRUE(out.is_recording());
-    device->app().navigation()->pop(false);
-    device->settle();
-    EXPECT_FALSE(out.is_recording());
-    EXPECT_EQ(platform().capture->sessions_made(), 1);
+    struct Case {
+        char const* label;
+        bool remote_stop;
+    };
+    for (auto const& c : { Case { "at a remote's stop", true }, Case { "at the 60-second cap", false } }) {
+        SCOPED_TRACE(c.label);
+        launch({ ScriptSeed { .text = long_text(), .recording = true } });
+        auto alive = open_prompter().weak_token();
+        ASSERT_TRUE(device->tap("startButton"));
+        auto& out = output();
+        ASSERT_TRUE(out.is_recording());
+        device->app().navigation()->pop(false);
+        device->settle();
+        loop.advance(10);
+        device->settle();
+        EXPECT_TRUE(out.is_recording()) << "leaving ends nothing";
+        EXPECT_FALSE(alive.expired());
+        if (c.remote_stop) {
+            platform().watch->send_message(Record { { "command", "STOP" } }, true);
+            device->settle();
+        } else {
+            loop.advance(55);
+            device->settle();
+        }
+        EXPECT_FALSE(out.is_recording());
+        EXPECT_EQ(saved().size(), 1u);
+        EXPECT_TRUE(logged("didFinishRecordingToOutputFileAtURL - success"));
+        // A take held to the cap outlives the text's run: once both have
+        // ended, nothing holds the screen.
+        if (!c.remote_stop) {
+            platform().watch->send_message(Record { { "command", "STOP" } }, true);
+            device->settle();
+        }
+        EXPECT_TRUE(alive.expired());
+        device.reset();
+        std::filesystem::remove_all(std::filesystem::path(folder()));
+    }
 }
 
 }

@@ -179,18 +179,22 @@ TEST_F(VoiceScrolling, StopEndsListeningEvenIfTheVoiceSettingWasSwitchedOffMeanw
     EXPECT_FALSE(screen.engine().ScrollIsRunning);
 }
 
-TEST_F(VoiceScrolling, LeavingTheScreenLetsGoOfTheMicrophone)
+TEST_F(VoiceScrolling, LeavingTheScreenKeepsListeningUntilTheRunStops)
 {
-    open_voiced();
+    auto alive = open_voiced().weak_token();
     microphone().set_level(-10);
     start();
     next_sample();
     navigation().pop(true);
     loop.advance(1.0);
     EXPECT_EQ(device->top()->class_name(), std::string("ViewController"));
+    EXPECT_TRUE(microphone().listening());
+    EXPECT_GT(microphone().meter_updates(), 1);
+    device->platform().watch->send_message(Record { { "command", "STOP" } }, true);
+    device->settle();
+    EXPECT_TRUE(alive.expired());
     EXPECT_FALSE(microphone().listening());
     EXPECT_FALSE(microphone().session().active());
-    EXPECT_EQ(microphone().meter_updates(), 1);
 }
 
 TEST_F(VoiceScrolling, SamplingPausesWhileTheTextIsDragged)
@@ -260,6 +264,20 @@ TEST_F(VoiceScrolling, AMicrophoneThatCannotBeUsedLeavesTheTextStillWithOneLogLi
         stop();
         EXPECT_FALSE(prompter().voice().has_level_timer());
     }
+}
+
+TEST_F(VoiceScrolling, ARefusedMicrophoneCannotListenHoweverLoudTheRoom)
+{
+    open_voiced();
+    device->platform().permissions->set_record_permission(RecordPermission::Denied);
+    microphone().set_level(-10);
+    start();
+    loop.advance(1.0);
+    EXPECT_FALSE(ticking());
+    EXPECT_EQ(offset(), 0.0);
+    EXPECT_EQ(lines("Voice scrolling cannot use the microphone: access to the microphone was refused"), 1);
+    EXPECT_EQ(lines(detected), 0);
+    stop();
 }
 
 TEST_F(VoiceScrolling, ARecorderThatCouldNotBeMadeIsTriedAgainAtTheNextStart)

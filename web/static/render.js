@@ -323,6 +323,11 @@ function applyImageView(el, snap) {
   el._content.style.backgroundColor = image && image.fill ? rgba(image.fill) : '';
   if (image && image.resource) el._content.dataset.resource = image.resource;
   else delete el._content.dataset.resource;
+  // The picture keeps its aspect ratio inside the view (fit) or over it (fill).
+  const sizes = { aspectFit: 'contain', aspectFill: 'cover', scaleToFill: '100% 100%' };
+  el._content.style.backgroundSize = sizes[snap.contentMode] || '';
+  el._content.style.backgroundPosition = 'center';
+  el._content.style.backgroundRepeat = 'no-repeat';
   const frame = image && image.resource && image.resource.startsWith('frame:')
     ? `url("/frame?r=${encodeURIComponent(image.resource)}")` : '';
   if (el._content.style.backgroundImage !== frame) el._content.style.backgroundImage = frame;

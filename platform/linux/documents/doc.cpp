@@ -298,7 +298,7 @@ ExtractResult extract_word_streams(CompoundFile const& file) {
 }  // namespace
 
 ExtractResult read_doc(std::string_view bytes) {
-    if (is_blank(bytes)) return failure(messages::kNoText);
+    if (is_blank(bytes)) return empty_document();
     // A .docx named .doc, or rich text Word saved under a .doc name.
     if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_doc) return reader(bytes);
     if (!CompoundFile::has_signature(bytes)) return failure(messages::kNotDoc);

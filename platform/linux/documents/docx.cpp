@@ -119,7 +119,7 @@ ExtractResult extract_package(ZipArchive& archive) {
 }  // namespace
 
 ExtractResult read_docx(std::string_view bytes) {
-    if (is_blank(bytes)) return failure(messages::kNoText);
+    if (is_blank(bytes)) return empty_document();
     // A password-protected .docx is not a zip at all but an encrypted
     // package inside a compound file, as is a .doc saved under a .docx name;
     // word processors also save RTF under any name.

@@ -5,7 +5,6 @@
 
 namespace cw::documents::messages {
 
-inline constexpr char const* kNoText = "The document has no text.";
 inline constexpr char const* kPasswordProtected =
     "The document is password-protected. Remove the password in your word "
     "processor, save it, and open it again.";

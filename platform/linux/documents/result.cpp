@@ -59,6 +59,12 @@ bool has_visible_text(std::string const& text) {
     return false;
 }
 
+ExtractResult empty_document() {
+    ExtractResult r;
+    r.ok = true;
+    return r;
+}
+
 ExtractResult finish_paragraphs(std::string text) {
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     return finish_plain(std::move(text));
@@ -66,7 +72,7 @@ ExtractResult finish_paragraphs(std::string text) {
 
 ExtractResult finish_plain(std::string text) {
     check_text_size(text);
-    if (!has_visible_text(text)) return failure(messages::kNoText);
+    if (!has_visible_text(text)) return empty_document();
     if (!is_valid_utf8(text)) {
         // Only XML parts declared UTF-8 but holding other bytes get here.
         std::string repaired;

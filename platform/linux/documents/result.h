@@ -12,8 +12,11 @@ namespace cw::documents {
 
 ExtractResult failure(char const* message);
 
-// An empty or all-white-space file is treated as a document without text,
-// whatever its format, rather than as a damaged one.
+// A readable document that holds no text.
+ExtractResult empty_document();
+
+// An empty or all-white-space file is a document without text, whatever its
+// format, rather than a damaged one: it reads as the empty text.
 bool is_blank(std::string_view bytes);
 
 // True when text holds something besides white space (Unicode spaces, line
@@ -21,7 +24,8 @@ bool is_blank(std::string_view bytes);
 bool has_visible_text(std::string const& text);
 
 // For formats made of paragraphs: the text ends with the last paragraph's
-// "\n". An empty or blank document is refused with messages::kNoText.
+// "\n". A document with nothing visible in it reads as the empty text: it
+// was read, so the import goes on with an empty script.
 ExtractResult finish_paragraphs(std::string text);
 
 // For plain text, which is returned as written. Both finishers guarantee

@@ -384,7 +384,7 @@ void RtfReader::emit_unit(char16_t unit) {
 }  // namespace rtf
 
 ExtractResult read_rtf(std::string_view bytes) {
-    if (is_blank(bytes)) return failure(messages::kNoText);
+    if (is_blank(bytes)) return empty_document();
     if (Reader const reader = reader_for_content(bytes); reader != nullptr && reader != read_rtf) return reader(bytes);
     if (!rtf::looks_like_rtf(bytes)) return failure(messages::kNotRtf);
     return rtf::RtfReader(bytes).read();
