@@ -100,6 +100,7 @@ const renderer = new Renderer(windowElement, {
   showHere: () => send({ cmd: 'show_here' }),
   toggleFullScreen: () => toggleFullScreen(),
   answerPermission: (kind, grant) => command({ cmd: 'answer_permission', kind, grant }),
+  answerPeer: (from, accept) => command({ cmd: 'peer_answer', from, accept }),
 });
 
 // The window has the size of the reading screen's page; other pages scale

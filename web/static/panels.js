@@ -207,6 +207,34 @@ export function renderPermissionPrompt(windowElement, current, questions, action
   return layer;
 }
 
+// The platform's question for a remote sender that asks to drive this
+// prompter: accept or decline, drawn like the permission prompts.
+export function renderPeerInvitation(windowElement, current, invitations, actions) {
+  const invitation = invitations && invitations[0];
+  const key = invitation ? `${invitation.from}\u0000${invitation.to}` : null;
+  if (!invitation) {
+    if (current) current.remove();
+    return null;
+  }
+  if (current && current._key === key) {
+    windowElement.appendChild(current);
+    return current;
+  }
+  if (current) current.remove();
+  const layer = windowElement.appendChild(document.createElement('div'));
+  layer.className = 'layer alert-layer system-prompt peer-invitation';
+  layer._key = key;
+  layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div><div class="alert-message"></div></div>'
+    + '<div class="alert-actions side-by-side"><div class="alert-action" role="button" data-action="Decline">Decline</div>'
+    + '<div class="alert-action cancel" role="button" data-action="Accept">Accept</div></div></div>';
+  layer.querySelector('.alert-title').textContent = `\u201C${invitation.from}\u201D wants to control this prompter`;
+  layer.querySelector('.alert-message').textContent = 'It can start, stop and rewind the run and change its speed.';
+  const [decline, accept] = layer.querySelectorAll('.alert-action');
+  decline.addEventListener('click', () => actions.answerPeer(invitation.from, false));
+  accept.addEventListener('click', () => actions.answerPeer(invitation.from, true));
+  return layer;
+}
+
 // The platform's notices (a microphone that cannot hear, a library that
 // cannot be saved): a banner along the top, above every screen, that never
 // takes a touch meant for the screen below.

@@ -13,7 +13,7 @@
 // which only a text view's offset moved costs one style change.
 
 import {
-  findSnap, renderColorPicker, renderDocumentPicker, renderEmptyHint, renderNotices, renderPermissionPrompt,
+  findSnap, renderColorPicker, renderDocumentPicker, renderEmptyHint, renderNotices, renderPeerInvitation, renderPermissionPrompt,
   renderPlayer, renderSheetGrabber,
 } from './panels.js';
 import { renderAlert } from './alerts.js';
@@ -559,6 +559,7 @@ export class Renderer {
     }
     this.layers = next;
     this.prompt = renderPermissionPrompt(this.window, this.prompt, state.permissionQuestions, this.actions);
+    this.invitation = renderPeerInvitation(this.window, this.invitation, state.peerInvitations, this.actions);
     this.notices = renderNotices(this.window, this.notices, state.notices);
     for (const fit of context.pending) fit();
   }
