@@ -181,58 +181,59 @@ const PERMISSION_TITLES = {
   photoLibrary: '\u201CCuewright\u201D would like to access your photos',
 };
 
-// The platform's permission questions, drawn as the system's own prompt,
-// one at a time, over everything.
-export function renderPermissionPrompt(windowElement, current, questions, actions) {
-  const kind = questions && questions[0];
-  if (!kind) {
+// One of the platform's own questions, drawn as the system's prompt over
+// everything: kept while its key stays the same, gone when there is none.
+function renderSystemPrompt(windowElement, current, question) {
+  if (!question) {
     if (current) current.remove();
     return null;
   }
-  if (current && current._kind === kind) {
+  if (current && current._key === question.key) {
     windowElement.appendChild(current);
     return current;
   }
   if (current) current.remove();
   const layer = windowElement.appendChild(document.createElement('div'));
-  layer.className = 'layer alert-layer system-prompt';
-  layer._kind = kind;
-  layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div></div>'
-    + '<div class="alert-actions side-by-side"><div class="alert-action" role="button" data-action="Don\u2019t Allow">Don\u2019t Allow</div>'
-    + '<div class="alert-action cancel" role="button" data-action="Allow">Allow</div></div></div>';
-  layer.querySelector('.alert-title').textContent = PERMISSION_TITLES[kind] || kind;
-  const [deny, allow] = layer.querySelectorAll('.alert-action');
-  deny.addEventListener('click', () => actions.answerPermission(kind, false));
-  allow.addEventListener('click', () => actions.answerPermission(kind, true));
+  layer.className = `layer alert-layer system-prompt ${question.className || ''}`;
+  layer._key = question.key;
+  layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div><div class="alert-message"></div></div>'
+    + '<div class="alert-actions side-by-side"><div class="alert-action" role="button"></div><div class="alert-action cancel" role="button"></div></div></div>';
+  layer.querySelector('.alert-title').textContent = question.title;
+  layer.querySelector('.alert-message').textContent = question.message || '';
+  const [no, yes] = layer.querySelectorAll('.alert-action');
+  no.textContent = question.no;
+  no.dataset.action = question.no;
+  yes.textContent = question.yes;
+  yes.dataset.action = question.yes;
+  no.addEventListener('click', () => question.answer(false));
+  yes.addEventListener('click', () => question.answer(true));
   return layer;
 }
 
-// The platform's question for a remote sender that asks to drive this
-// prompter: accept or decline, drawn like the permission prompts.
+// The platform's permission questions, one at a time.
+export function renderPermissionPrompt(windowElement, current, questions, actions) {
+  const kind = questions && questions[0];
+  return renderSystemPrompt(windowElement, current, kind && {
+    key: `permission:${kind}`,
+    title: PERMISSION_TITLES[kind] || kind,
+    no: 'Don\u2019t Allow',
+    yes: 'Allow',
+    answer: (grant) => actions.answerPermission(kind, grant),
+  });
+}
+
+// A remote sender asking to drive this prompter: accept or decline.
 export function renderPeerInvitation(windowElement, current, invitations, actions) {
   const invitation = invitations && invitations[0];
-  const key = invitation ? `${invitation.from}\u0000${invitation.to}` : null;
-  if (!invitation) {
-    if (current) current.remove();
-    return null;
-  }
-  if (current && current._key === key) {
-    windowElement.appendChild(current);
-    return current;
-  }
-  if (current) current.remove();
-  const layer = windowElement.appendChild(document.createElement('div'));
-  layer.className = 'layer alert-layer system-prompt peer-invitation';
-  layer._key = key;
-  layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div><div class="alert-message"></div></div>'
-    + '<div class="alert-actions side-by-side"><div class="alert-action" role="button" data-action="Decline">Decline</div>'
-    + '<div class="alert-action cancel" role="button" data-action="Accept">Accept</div></div></div>';
-  layer.querySelector('.alert-title').textContent = `\u201C${invitation.from}\u201D wants to control this prompter`;
-  layer.querySelector('.alert-message').textContent = 'It can start, stop and rewind the run and change its speed.';
-  const [decline, accept] = layer.querySelectorAll('.alert-action');
-  decline.addEventListener('click', () => actions.answerPeer(invitation.from, false));
-  accept.addEventListener('click', () => actions.answerPeer(invitation.from, true));
-  return layer;
+  return renderSystemPrompt(windowElement, current, invitation && {
+    key: `peer:${invitation.from}\u0000${invitation.to}`,
+    className: 'peer-invitation',
+    title: `\u201C${invitation.from}\u201D wants to control this prompter`,
+    message: 'It can start, stop and rewind the run and change its speed.',
+    no: 'Decline',
+    yes: 'Accept',
+    answer: (accept) => actions.answerPeer(invitation.from, accept),
+  });
 }
 
 // The platform's notices (a microphone that cannot hear, a library that
