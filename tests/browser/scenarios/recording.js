@@ -1,0 +1,101 @@
+// Takes recorded by the live program are real movies: GStreamer's test
+// cameras (--camera test) film, and ffprobe reads back what was written to
+// the saved-video folder: the length of the run, 640×480 at 20 frames a
+// second, H.264 with AAC sound; a run past the cap ends at 60 seconds.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import path from 'node:path';
+import { onTop, tap } from '../harness.js';
+import { seedLibrary } from '../library.js';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function probe(file) {
+  const out = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name,width,height,avg_frame_rate',
+    '-show_entries', 'format=duration', '-of', 'json', file]).toString();
+  const info = JSON.parse(out);
+  const video = info.streams.find((s) => s.codec_type === 'video');
+  const audio = info.streams.find((s) => s.codec_type === 'audio');
+  return { duration: Number(info.format.duration), video, audio };
+}
+
+function takes(dataDir) {
+  const folder = path.join(dataDir, 'Documents', 'SavedVideos');
+  return readdirSync(folder).filter((name) => name.endsWith('.mov')).map((name) => path.join(folder, name));
+}
+
+// Recording on for the script, every question allowed, and the prompter
+// opened again so it films with the access given.
+async function prompterThatRecords(t, page) {
+  await t.openPrompter(page);
+  await t.openSettings(page);
+  await tap(page, t.onTop('[data-name="videoSwitch"]'));
+  for (let asked = 0; asked < 3; asked += 1) {
+    await page.waitForSelector('.system-prompt [data-action="Allow"]');
+    await tap(page, '.system-prompt [data-action="Allow"]');
+    await t.waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= 2 - n, asked);
+  }
+  await tap(page, t.onTop('[data-name="closeButton"]'));
+  await t.waitForTop(page, 'scriptViewController');
+  await tap(page, onTop('.navbar-back'));
+  await t.waitForTop(page, 'ViewController');
+  await t.openPrompter(page);
+}
+
+// One run of `seconds`; answers how long it lasted between the two taps.
+async function run(t, page, seconds, expectedTakes) {
+  await tap(page, t.onTop('[data-name="startButton"]'));
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  await tap(page, t.onTop('[data-name="stopButton"]'));
+  const lasted = (Date.now() - started) / 1000;
+  await t.waitFor(page, async (n) => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === n, expectedTakes);
+  return lasted;
+}
+
+const seed = ({ program, dataDir }) => {
+  if (spawnSync('sh', ['-c', 'command -v ffprobe']).status !== 0) return { skip: 'needs ffprobe (ffmpeg)' };
+  seedLibrary(program, dataDir, [{ title: 'Take one', text: 'Lights, camera.' }]);
+  return {};
+};
+
+export const scenarios = [
+  {
+    name: 'two runs of five seconds give two real movies of that length, 640x480 at 20 fps',
+    args: ['--camera', 'test'],
+    seed,
+    async run(t) {
+      const page = await t.open({ width: 390, height: 844 });
+      await prompterThatRecords(t, page);
+      const first = await run(t, page, 5, 1);
+      const second = await run(t, page, 5, 2);
+      const files = takes(t.server.dataDir);
+      assert.equal(files.length, 2);
+      for (const file of files) {
+        const movie = probe(file);
+        assert.ok(movie.video && movie.audio, `${file}: a picture and a sound track`);
+        assert.equal(movie.video.codec_name, 'h264');
+        assert.equal(movie.audio.codec_name, 'aac');
+        assert.equal(movie.video.width, 640);
+        assert.equal(movie.video.height, 480);
+        assert.equal(movie.video.avg_frame_rate, '20/1');
+        assert.ok(Math.abs(movie.duration - 5) <= 0.3 + Math.abs(Math.max(first, second) - 5), `${movie.duration} s`);
+      }
+    },
+  },
+  {
+    name: 'a run past the cap ends its take at sixty seconds',
+    args: ['--camera', 'test'],
+    seed,
+    async run(t) {
+      const page = await t.open({ width: 390, height: 844 });
+      await prompterThatRecords(t, page);
+      await run(t, page, 75, 1);
+      const [file] = takes(t.server.dataDir);
+      const movie = probe(file);
+      assert.ok(Math.abs(movie.duration - 60) <= 0.3, `${movie.duration} s`);
+    },
+  },
+];
