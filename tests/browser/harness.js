@@ -67,7 +67,7 @@ export async function startServer({ program, args = [], dataDir, automation = tr
     dataDir: folder,
     stderr: () => errors,
     async stop() {
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
         child.kill('SIGTERM');
         await exited;

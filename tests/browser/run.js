@@ -5,6 +5,7 @@
 //
 // A scenario file exports `scenarios`: a list of
 //   { name, args: [extra cuewright arguments] or args({ dataDir }), seed({ program, dataDir }), async run(t) }
+// `killsServer: true` lets a scenario end the program itself.
 // `seed`, when given, fills the data folder before the program starts; it
 // may answer { env, cleanup } for the program's environment and what to
 // undo afterwards (a sound server, say), or { skip: reason }.
@@ -72,7 +73,7 @@ async function main() {
           await scenario.run(t);
           for (const page of pages) await page.close();
           const status = await server.stop();
-          if (status !== 0) throw new Error(`cuewright did not quit cleanly (exit status ${status}):\n${server.stderr()}`);
+          if (status !== 0 && !scenario.killsServer) throw new Error(`cuewright did not quit cleanly (exit status ${status}):\n${server.stderr()}`);
           passed += 1;
           console.log(`ok - ${name}`);
         } catch (error) {
