@@ -10,17 +10,27 @@ import { seedLibrary } from '../library.js';
 
 // The share of pixels in a band of the text where `after` is `before`
 // turned left to right, and where it is simply `before`.
-function mirroredShare(t, before, after, box) {
+// Controls drawn over the text (the camera toggle) are not part of it and
+// stay where they are: `over` lists their boxes, left out on both sides.
+function mirroredShare(t, before, after, box, over = []) {
   let mirrored = 0, same = 0, total = 0;
   const left = Math.round(box.x), right = Math.round(box.x + box.width) - 1;
+  const covered = (x, y) => over.some((r) => x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
   for (let y = Math.round(box.y) + 20; y < Math.round(box.y) + 220; y += 2) {
     for (let x = left; x <= right; x += 1) {
+      if (covered(x, y) || covered(left + right - x, y)) continue;
       total += 1;
       if (t.sameColour(after.at(x, y), before.at(left + right - x, y), 40)) mirrored += 1;
       if (t.sameColour(after.at(x, y), before.at(x, y), 40)) same += 1;
     }
   }
   return { mirrored: mirrored / total, same: same / total };
+}
+
+async function controlsOver(page) {
+  const handle = await page.$(onTop('[data-name="cameraToggleButton"]'));
+  const toggle = handle && await handle.boundingBox();
+  return toggle ? [toggle] : [];
 }
 
 const oneShortScript = ({ program, dataDir }) => seedLibrary(program, dataDir, [{ title: 'Short', text: 'Hi' }]);
@@ -95,7 +105,7 @@ export const scenarios = [
       await t.waitFor(page, () => /matrix\(-1|scale\(-1/.test(getComputedStyle(document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]')).transform
         + document.querySelector('#window > .layer:last-of-type [data-name="ScriptTextView"]').style.transform));
       const after = t.decodePng(await page.screenshot());
-      const share = mirroredShare(t, before, after, box);
+      const share = mirroredShare(t, before, after, box, await controlsOver(page));
       assert.ok(share.mirrored > 0.98, `only ${share.mirrored} of the text is mirrored`);
       assert.ok(share.same < 0.97, `the text looks the same either way (${share.same})`);
 
