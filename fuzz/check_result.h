@@ -1,8 +1,8 @@
 #pragma once
 
 // What every extractor promises whatever the input: either UTF-8 text with
-// something visible in it, or a reason for the user. A broken promise stops
-// the fuzzer.
+// something visible in it, or the empty text of a document with nothing to
+// show, or a reason for the user. A broken promise stops the fuzzer.
 
 #include <cstdlib>
 
@@ -13,8 +13,8 @@
 namespace cw::documents::fuzz {
 
 inline void check(ExtractResult const& r) {
-    bool const kept = r.ok ? !r.text.empty() && r.error.empty() && is_valid_utf8(r.text) &&
-                                 has_visible_text(r.text)
+    bool const kept = r.ok ? r.error.empty() && is_valid_utf8(r.text) &&
+                                 (r.text.empty() || has_visible_text(r.text))
                            : r.text.empty() && !r.error.empty();
     if (!kept) std::abort();
 }
