@@ -297,3 +297,18 @@ export function decodePng(buffer) {
 export function sameColour(actual, expected, tolerance = 3) {
   return actual.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
 }
+
+// Answers "Allow" to the platform's next `count` permission questions, each
+// once its own prompt is the one drawn (a tap must not land on the prompt
+// of a question just answered).
+export async function allowQuestions(page, count) {
+  for (let asked = 0; asked < count; asked += 1) {
+    await waitFor(page, () => {
+      const kind = window.cuewright.state.permissionQuestions[0];
+      const prompt = document.querySelector('.system-prompt');
+      return kind && prompt && prompt.dataset.question === `permission:${kind}`;
+    });
+    await tap(page, '.system-prompt [data-action="Allow"]');
+    await waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= n, count - asked - 1);
+  }
+}

@@ -196,6 +196,7 @@ function renderSystemPrompt(windowElement, current, question) {
   const layer = windowElement.appendChild(document.createElement('div'));
   layer.className = `layer alert-layer system-prompt ${question.className || ''}`;
   layer._key = question.key;
+  layer.dataset.question = question.key;
   layer.innerHTML = '<div class="backdrop"></div><div class="alert" role="alertdialog"><div class="alert-head"><div class="alert-title"></div><div class="alert-message"></div></div>'
     + '<div class="alert-actions side-by-side"><div class="alert-action" role="button"></div><div class="alert-action cancel" role="button"></div></div></div>';
   layer.querySelector('.alert-title').textContent = question.title;

@@ -32,11 +32,7 @@ async function prompterThatRecords(t, page) {
   await t.openPrompter(page);
   await t.openSettings(page);
   await tap(page, t.onTop('[data-name="videoSwitch"]'));
-  for (let asked = 0; asked < 3; asked += 1) {
-    await page.waitForSelector('.system-prompt [data-action="Allow"]');
-    await tap(page, '.system-prompt [data-action="Allow"]');
-    await t.waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= 2 - n, asked);
-  }
+  await t.allowQuestions(page, 3);
   await tap(page, t.onTop('[data-name="closeButton"]'));
   await t.waitForTop(page, 'scriptViewController');
   await tap(page, onTop('.navbar-back'));

@@ -13,11 +13,7 @@ async function recordATake(t, page) {
   await t.openSettings(page);
   await tap(page, t.onTop('[data-name="videoSwitch"]'));
   // The system asks for the camera, the microphone and the photo library.
-  for (let asked = 0; asked < 3; asked += 1) {
-    await page.waitForSelector('.system-prompt [data-action="Allow"]');
-    await tap(page, '.system-prompt [data-action="Allow"]');
-    await t.waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= 2 - n, asked);
-  }
+  await t.allowQuestions(page, 3);
   await tap(page, t.onTop('[data-name="closeButton"]'));
   await t.waitForTop(page, 'scriptViewController');
   // The prompter sets its camera up when it opens: opened again, it films
