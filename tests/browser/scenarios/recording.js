@@ -67,8 +67,9 @@ export const scenarios = [
       await prompterThatRecords(t, page);
       const first = await run(t, page, 5, 1);
       const second = await run(t, page, 5, 2);
+      // Both takes written and copied into the saved-video folder.
+      await t.until(async () => takes(t.server.dataDir).length === 2, `two takes in the saved-video folder, not ${readdirSync(path.join(t.server.dataDir, 'Documents', 'SavedVideos'))}`);
       const files = takes(t.server.dataDir);
-      assert.equal(files.length, 2);
       for (const file of files) {
         const movie = probe(file);
         assert.ok(movie.video && movie.audio, `${file}: a picture and a sound track`);
@@ -89,6 +90,7 @@ export const scenarios = [
       const page = await t.open({ width: 390, height: 844 });
       await prompterThatRecords(t, page);
       await run(t, page, 75, 1);
+      await t.until(async () => takes(t.server.dataDir).length === 1, 'the take in the saved-video folder');
       const [file] = takes(t.server.dataDir);
       const movie = probe(file);
       assert.ok(Math.abs(movie.duration - 60) <= 0.3, `${movie.duration} s`);
