@@ -189,7 +189,7 @@ function renderSystemPrompt(windowElement, current, question) {
     return null;
   }
   if (current && current._key === question.key) {
-    windowElement.appendChild(current);
+    if (current.parentNode !== windowElement) windowElement.appendChild(current);
     return current;
   }
   if (current) current.remove();
@@ -255,6 +255,6 @@ export function renderNotices(windowElement, current, notices) {
     banner.textContent = '';
     for (const text of texts) banner.appendChild(document.createElement('p')).textContent = text;
   }
-  windowElement.appendChild(banner);
+  if (banner.parentNode !== windowElement) windowElement.appendChild(banner);
   return banner;
 }

@@ -552,9 +552,13 @@ export class Renderer {
       if (layer === ref) ref = ref.nextSibling;
       else this.window.insertBefore(layer, ref);
     }
+    // The platform's own prompts and notices stay where they are, after the
+    // screens: moving a prompt between a press and its release would lose
+    // the presenter's tap.
+    const overlays = [this.prompt, this.invitation, this.notices];
     while (ref) {
       const after = ref.nextSibling;
-      ref.remove();
+      if (!overlays.includes(ref)) ref.remove();
       ref = after;
     }
     this.layers = next;
