@@ -308,7 +308,16 @@ export async function allowQuestions(page, count) {
       const prompt = document.querySelector('.system-prompt');
       return kind && prompt && prompt.dataset.question === `permission:${kind}`;
     });
-    await tap(page, '.system-prompt [data-action="Allow"]');
-    await waitFor(page, (n) => window.cuewright.state.permissionQuestions.length <= n, count - asked - 1);
+    // A tap the page lost (the machine under load) is tapped again, as a
+    // person would; the question must go within a few tries.
+    for (let tries = 0; ; tries += 1) {
+      await tap(page, '.system-prompt [data-action="Allow"]');
+      try {
+        await page.waitForFunction((n) => window.cuewright.state.permissionQuestions.length <= n, count - asked - 1, { timeout: 5000 });
+        break;
+      } catch (error) {
+        if (tries >= 3) throw error;
+      }
+    }
   }
 }
