@@ -16,20 +16,20 @@ TEST(CapturePipeline, AV4l2CameraThatCannotBeOpenedFailsAtTheStart)
     gst::ensure_gstreamer();
     TempFolder folder;
     gst::WorkerThread worker;
-    gst::PipelineSpec spec;
-    spec.video = gst::VideoSource { gst::VideoSource::Kind::V4l2, folder.file("video0"), {} };
-    spec.audio = gst::AudioSource { gst::AudioSource::Kind::Test };
-    spec.output_path = folder.file("output.mov");
-    spec.preview = std::make_shared<gst::PreviewFeed>();
+    gst::PipelineSettings settings;
+    settings.video = gst::VideoSource { gst::VideoSource::Kind::V4l2, folder.file("video0"), {} };
+    settings.audio = gst::AudioSource { gst::AudioSource::Kind::Test };
+    settings.output_path = folder.file("output.mov");
+    settings.preview = std::make_shared<gst::PreviewFeed>();
     bool ended = false;
     std::string error;
     worker.run_and_wait([&] {
-        auto pipeline = gst::CapturePipeline::start(spec, worker, [&](gst::TakeEnd, std::string const&) { ended = true; }, error);
+        auto pipeline = gst::CapturePipeline::start(settings, worker, [&](gst::TakeEnd, std::string const&) { ended = true; }, error);
         EXPECT_EQ(pipeline, nullptr);
     });
     EXPECT_NE(error.find("video0"), std::string::npos) << error;
     EXPECT_FALSE(ended);
-    EXPECT_TRUE(spec.preview->latest().jpeg.empty());
+    EXPECT_TRUE(settings.preview->latest().jpeg.empty());
 }
 
 }

@@ -28,14 +28,14 @@ constexpr int preview_height = 240;
 constexpr auto disk_check_interval = std::chrono::milliseconds(100);
 constexpr auto finish_timeout = std::chrono::seconds(5);
 
-std::string camera_description(VideoSource const& source, PipelineSpec const& spec)
+std::string camera_description(VideoSource const& source, PipelineSettings const& settings)
 {
-    auto raw = "video/x-raw,format=I420,width=" + std::to_string(spec.width) + ",height=" + std::to_string(spec.height)
-        + ",framerate=" + std::to_string(spec.fps) + "/1,pixel-aspect-ratio=1/1";
+    auto raw = "video/x-raw,format=I420,width=" + std::to_string(settings.width) + ",height=" + std::to_string(settings.height)
+        + ",framerate=" + std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
     if (source.kind == VideoSource::Kind::Test)
         return "videotestsrc name=camera is-live=true pattern=" + source.pattern + " ! " + raw + " ! tee name=vt ";
     // Ask the camera for the take's size first, so it need not be scaled.
-    auto preferred = "capsfilter caps=\"video/x-raw,width=" + std::to_string(spec.width) + ",height=" + std::to_string(spec.height) + ";video/x-raw\"";
+    auto preferred = "capsfilter caps=\"video/x-raw,width=" + std::to_string(settings.width) + ",height=" + std::to_string(settings.height) + ";video/x-raw\"";
     return "v4l2src name=camera ! " + preferred + " ! videorate ! videoconvert ! videoscale ! " + raw + " ! tee name=vt ";
 }
 
@@ -49,21 +49,21 @@ std::string microphone_description(AudioSource const& source)
         + " bitrate=" + std::to_string(audio_bits) + " ! aacparse ! queue ! mux. ";
 }
 
-std::string description(PipelineSpec const& spec)
+std::string description(PipelineSettings const& settings)
 {
     std::string text;
-    if (spec.video)
-        text += camera_description(*spec.video, spec);
-    if (!spec.output_path.empty()) {
+    if (settings.video)
+        text += camera_description(*settings.video, settings);
+    if (!settings.output_path.empty()) {
         text += "qtmux name=mux ! filesink name=file ";
-        if (spec.video)
+        if (settings.video)
             text += "vt. ! queue name=vq ! x264enc threads=1 speed-preset=veryfast tune=zerolatency bitrate=" + std::to_string(video_kbits)
-                + " key-int-max=" + std::to_string(spec.fps * key_frame_interval_seconds)
+                + " key-int-max=" + std::to_string(settings.fps * key_frame_interval_seconds)
                 + " ! video/x-h264,profile=main ! h264parse ! queue ! mux. ";
-        if (spec.audio)
-            text += microphone_description(*spec.audio);
+        if (settings.audio)
+            text += microphone_description(*settings.audio);
     }
-    if (spec.video && spec.preview)
+    if (settings.video && settings.preview)
         text += "vt. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true max-rate=" + std::to_string(preview_fps)
             + " ! videoscale ! video/x-raw,width=" + std::to_string(preview_width) + ",height=" + std::to_string(preview_height)
             + " ! jpegenc quality=70 ! appsink name=preview sync=false max-buffers=1 drop=true ";
@@ -101,8 +101,8 @@ std::optional<std::int64_t> free_disk_bytes(std::string const& path)
     return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
 }
 
-CapturePipeline::CapturePipeline(PipelineSpec spec, WorkerThread& worker, EndHandler on_end)
-    : m_spec(std::move(spec))
+CapturePipeline::CapturePipeline(PipelineSettings settings, WorkerThread& worker, EndHandler on_end)
+    : m_settings(std::move(settings))
     , m_worker(worker)
     , m_on_end(std::move(on_end))
 {
@@ -116,9 +116,9 @@ CapturePipeline::~CapturePipeline()
     gst_object_unref(m_pipeline);
 }
 
-std::shared_ptr<CapturePipeline> CapturePipeline::start(PipelineSpec spec, WorkerThread& worker, EndHandler on_end, std::string& error)
+std::shared_ptr<CapturePipeline> CapturePipeline::start(PipelineSettings settings, WorkerThread& worker, EndHandler on_end, std::string& error)
 {
-    std::shared_ptr<CapturePipeline> pipeline(new CapturePipeline(std::move(spec), worker, std::move(on_end)));
+    std::shared_ptr<CapturePipeline> pipeline(new CapturePipeline(std::move(settings), worker, std::move(on_end)));
     if (!pipeline->build(error))
         return nullptr;
     pipeline->watch_bus();
@@ -133,8 +133,8 @@ std::shared_ptr<CapturePipeline> CapturePipeline::start(PipelineSpec spec, Worke
 
 bool CapturePipeline::build(std::string& error)
 {
-    auto text = description(m_spec);
-    if (!m_spec.video && !m_spec.audio) {
+    auto text = description(m_settings);
+    if (!m_settings.video && !m_settings.audio) {
         error = "Nothing to capture: no camera and no microphone";
         return false;
     }
@@ -145,19 +145,19 @@ bool CapturePipeline::build(std::string& error)
         g_clear_error(&parse_error);
         return false;
     }
-    if (m_spec.video && m_spec.video->kind == VideoSource::Kind::V4l2)
+    if (m_settings.video && m_settings.video->kind == VideoSource::Kind::V4l2)
         if (auto* camera = gst_bin_get_by_name(GST_BIN(m_pipeline), "camera")) {
-            g_object_set(camera, "device", m_spec.video->device.c_str(), nullptr);
+            g_object_set(camera, "device", m_settings.video->device.c_str(), nullptr);
             gst_object_unref(camera);
         }
     if (auto* file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file")) {
-        g_object_set(file, "location", m_spec.output_path.c_str(), nullptr);
+        g_object_set(file, "location", m_settings.output_path.c_str(), nullptr);
         gst_object_unref(file);
     }
     if (auto* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "preview")) {
         GstAppSinkCallbacks callbacks {};
         callbacks.new_sample = publish_preview;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, m_spec.preview.get(), nullptr);
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, m_settings.preview.get(), nullptr);
         gst_object_unref(sink);
     }
     watch_recording_pads();
@@ -239,7 +239,7 @@ bool CapturePipeline::keep_buffer(std::int64_t pts, std::int64_t duration)
         pts -= first;
     else
         pts = 0;
-    auto max = m_spec.max_duration_ns;
+    auto max = m_settings.max_duration_ns;
     if (max > 0 && pts >= max) {
         if (!m_limit_reached.exchange(true))
             m_worker.post([weak = weak_from_this()] {
@@ -256,10 +256,10 @@ bool CapturePipeline::keep_buffer(std::int64_t pts, std::int64_t duration)
 
 bool CapturePipeline::disk_is_low() const
 {
-    if (m_spec.min_free_bytes <= 0)
+    if (m_settings.min_free_bytes <= 0)
         return false;
-    auto free = free_disk_bytes(m_spec.output_path);
-    return free && *free < m_spec.min_free_bytes;
+    auto free = free_disk_bytes(m_settings.output_path);
+    return free && *free < m_settings.min_free_bytes;
 }
 
 void CapturePipeline::finish(TakeEnd reason)

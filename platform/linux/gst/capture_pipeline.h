@@ -38,7 +38,7 @@ namespace cw::gst {
 
 enum class TakeEnd { Stopped, MaximumDuration, DiskFull, Failed };
 
-struct PipelineSpec {
+struct PipelineSettings {
     std::optional<VideoSource> video;
     std::optional<AudioSource> audio;
     int width { 640 };
@@ -61,7 +61,7 @@ public:
 
     // None, with `error` set, when an element is missing or the pipeline
     // does not start.
-    static std::shared_ptr<CapturePipeline> start(PipelineSpec, WorkerThread&, EndHandler, std::string& error);
+    static std::shared_ptr<CapturePipeline> start(PipelineSettings, WorkerThread&, EndHandler, std::string& error);
     ~CapturePipeline();
 
     // Ends the take (or the preview) with an end of stream; the end handler
@@ -74,7 +74,7 @@ public:
     std::int64_t recorded_ns() const { return m_recorded_ns.load(); }
 
 private:
-    CapturePipeline(PipelineSpec, WorkerThread&, EndHandler);
+    CapturePipeline(PipelineSettings, WorkerThread&, EndHandler);
     bool build(std::string& error);
     void watch_bus();
     void on_message(GstMessage*);
@@ -85,7 +85,7 @@ private:
     // From a streaming thread: a buffer stamped `pts` reached the encoders.
     bool keep_buffer(std::int64_t pts, std::int64_t duration);
 
-    PipelineSpec m_spec;
+    PipelineSettings m_settings;
     WorkerThread& m_worker;
     EndHandler m_on_end;
     GstElement* m_pipeline { nullptr };

@@ -60,8 +60,8 @@ void GstCaptureSession::start_running()
     if (m_running)
         return;
     m_running = true;
-    auto spec = take_spec({}, 20);
-    m_service.worker().run_and_wait([engine = m_engine, spec] { engine->configure(true, spec); });
+    auto settings = take_settings({}, 20);
+    m_service.worker().run_and_wait([engine = m_engine, settings] { engine->configure(true, settings); });
 }
 
 void GstCaptureSession::stop_running()
@@ -145,7 +145,7 @@ void GstCaptureSession::changed()
     }
     if (!m_running)
         return;
-    m_service.worker().post([engine = m_engine, spec = take_spec({}, 20)] { engine->configure(true, spec); });
+    m_service.worker().post([engine = m_engine, settings = take_settings({}, 20)] { engine->configure(true, settings); });
 }
 
 bool GstCaptureSession::has_video_input() const
@@ -153,21 +153,21 @@ bool GstCaptureSession::has_video_input() const
     return std::any_of(m_inputs.begin(), m_inputs.end(), [](auto const& input) { return input->device->media_type == CaptureMediaType::Video; });
 }
 
-PipelineSpec GstCaptureSession::take_spec(std::string const& url, int fps) const
+PipelineSettings GstCaptureSession::take_settings(std::string const& url, int fps) const
 {
-    PipelineSpec spec;
+    PipelineSettings settings;
     for (auto const& input : m_inputs) {
         if (input->device->media_type == CaptureMediaType::Video)
-            spec.video = m_service.video_source_of(*input->device);
+            settings.video = m_service.video_source_of(*input->device);
         else
-            spec.audio = m_service.audio_source_of(*input->device);
+            settings.audio = m_service.audio_source_of(*input->device);
     }
     auto size = size_of_preset(m_preset);
-    spec.width = size.width;
-    spec.height = size.height;
-    spec.fps = fps;
-    spec.output_path = url;
-    return spec;
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.fps = fps;
+    settings.output_path = url;
+    return settings;
 }
 
 // ---- connection
@@ -218,9 +218,9 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
     if (m_min_free > 0 && free && *free < m_min_free)
         return refuse({ error_disk_full, "Not enough disk space", false });
 
-    auto spec = m_session->take_spec(url, m_connection.frames_per_second());
-    spec.max_duration_ns = m_max_duration.valid() ? static_cast<std::int64_t>(std::llround(m_max_duration.seconds() * 1e9)) : 0;
-    spec.min_free_bytes = m_min_free;
+    auto settings = m_session->take_settings(url, m_connection.frames_per_second());
+    settings.max_duration_ns = m_max_duration.valid() ? static_cast<std::int64_t>(std::llround(m_max_duration.seconds() * 1e9)) : 0;
+    settings.min_free_bytes = m_min_free;
     m_engine = m_session->engine();
     auto on_end = [self = shared_from_this(), id, url, delegate = &delegate, alive = std::move(delegate_alive)](TakeEnd end, std::string const& why) {
         int current = id;
@@ -236,7 +236,7 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
         }
         self->deliver(url, delegate, alive, error);
     };
-    m_service.worker().post([engine = m_engine, id, spec, on_end] { engine->record(id, spec, on_end); });
+    m_service.worker().post([engine = m_engine, id, settings, on_end] { engine->record(id, settings, on_end); });
 }
 
 void GstMovieFileOutput::stop_recording()

@@ -45,7 +45,7 @@ public:
     bool has_video_input() const;
     // A take of the inputs as they are now, at the preset's size and the
     // output connection's frame rate.
-    PipelineSpec take_spec(std::string const& url, int fps) const;
+    PipelineSettings take_settings(std::string const& url, int fps) const;
     std::shared_ptr<SessionEngine> const& engine() const { return m_engine; }
     GstCaptureService& service() { return m_service; }
     // The configuration changed: the preview follows, at once or at the end

@@ -2,7 +2,7 @@
 
 namespace cw::gst {
 
-void SessionEngine::configure(bool running, PipelineSpec preview)
+void SessionEngine::configure(bool running, PipelineSettings preview)
 {
     m_running = running;
     m_preview = std::move(preview);
@@ -10,9 +10,9 @@ void SessionEngine::configure(bool running, PipelineSpec preview)
         show_preview();
 }
 
-void SessionEngine::record(int id, PipelineSpec spec, TakeHandler on_end)
+void SessionEngine::record(int id, PipelineSettings settings, TakeHandler on_end)
 {
-    m_waiting.push_back({ id, std::move(spec), std::move(on_end) });
+    m_waiting.push_back({ id, std::move(settings), std::move(on_end) });
     if (!m_current)
         start_next();
 }
@@ -46,11 +46,11 @@ void SessionEngine::start_next()
         return show_preview();
     m_current = std::move(m_waiting.front());
     m_waiting.pop_front();
-    m_current->spec.preview = m_feed;
+    m_current->settings.preview = m_feed;
     std::string error;
     // The handler keeps the engine alive until the take is delivered, also
     // when its session is gone by then.
-    m_pipeline = CapturePipeline::start(m_current->spec, m_worker,
+    m_pipeline = CapturePipeline::start(m_current->settings, m_worker,
         [self = shared_from_this()](TakeEnd reason, std::string const& why) { self->take_ended(reason, why); }, error);
     if (!m_pipeline)
         take_ended(TakeEnd::Failed, error);
@@ -76,12 +76,12 @@ void SessionEngine::show_preview()
         m_feed->clear();
         return;
     }
-    auto spec = m_preview;
-    spec.output_path.clear();
-    spec.audio.reset();
-    spec.preview = m_feed;
+    auto settings = m_preview;
+    settings.output_path.clear();
+    settings.audio.reset();
+    settings.preview = m_feed;
     std::string error;
-    m_pipeline = CapturePipeline::start(spec, m_worker, [weak = weak_from_this()](TakeEnd, std::string const&) {
+    m_pipeline = CapturePipeline::start(settings, m_worker, [weak = weak_from_this()](TakeEnd, std::string const&) {
         // The camera failed (unplugged, say): no picture until the next
         // change of configuration.
         if (auto self = weak.lock())

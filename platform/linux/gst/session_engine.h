@@ -29,10 +29,10 @@ public:
 
     // The camera to show while no take runs (none for no picture), and
     // whether the session runs at all.
-    void configure(bool running, PipelineSpec preview);
+    void configure(bool running, PipelineSettings preview);
     // Records a take; `on_end` follows exactly once. `id` names the take for
     // `end_take`.
-    void record(int id, PipelineSpec, TakeHandler on_end);
+    void record(int id, PipelineSettings, TakeHandler on_end);
     void end_take(int id, TakeEnd);
     // How much of take `id` is recorded, in nanoseconds (0 until it runs).
     std::int64_t recorded_ns(int id) const;
@@ -40,7 +40,7 @@ public:
 private:
     struct Take {
         int id;
-        PipelineSpec spec;
+        PipelineSettings settings;
         TakeHandler on_end;
     };
     void start_next();
@@ -51,7 +51,7 @@ private:
     WorkerThread& m_worker;
     std::shared_ptr<PreviewFeed> m_feed;
     bool m_running { false };
-    PipelineSpec m_preview;
+    PipelineSettings m_preview;
     std::shared_ptr<CapturePipeline> m_pipeline;
     std::optional<Take> m_current;
     std::deque<Take> m_waiting;
