@@ -321,3 +321,25 @@ export async function allowQuestions(page, count) {
     }
   }
 }
+
+// Opens the prompter and switches one of its script's settings on in the
+// settings sheet (`magicSwitch`, `videoSwitch`, ...), allowing the
+// `questions` the platform then asks; back on the prompter.
+export async function promptWithSetting(page, name, questions) {
+  await openPrompter(page);
+  await openSettings(page);
+  await tap(page, onTop(`[data-name="${name}"]`));
+  await allowQuestions(page, questions);
+  await tap(page, onTop('[data-name="closeButton"]'));
+  await waitForTop(page, 'scriptViewController');
+}
+
+// A prompter that records: recording on, the camera, microphone and photo
+// library allowed, and the prompter opened again, because it sets its camera
+// up when it opens and so films with the access just given.
+export async function openRecordingPrompter(page) {
+  await promptWithSetting(page, 'videoSwitch', 3);
+  await tap(page, onTop('.navbar-back'));
+  await waitForTop(page, 'ViewController');
+  await openPrompter(page);
+}

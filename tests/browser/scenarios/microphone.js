@@ -5,7 +5,7 @@
 // has.
 
 import assert from 'node:assert/strict';
-import { onTop, tap, typeInto } from '../harness.js';
+import { tap } from '../harness.js';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -72,13 +72,7 @@ export const scenarios = [
     },
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await t.openPrompter(page);
-      await t.openSettings(page);
-      await tap(page, t.onTop('[data-name="magicSwitch"]'));
-      await tap(page, '.system-prompt [data-action="Allow"]');
-      await t.waitFor(page, () => window.cuewright.state.permissionQuestions.length === 0);
-      await tap(page, t.onTop('[data-name="closeButton"]'));
-      await t.waitForTop(page, 'scriptViewController');
+      await t.promptWithSetting(page, 'magicSwitch', 1);
       await tap(page, t.onTop('[data-name="startButton"]'));
       const playing = spawn('paplay', ['--server', sound.server, '--device', 'voice', speech.file]);
       try {

@@ -73,13 +73,7 @@ export const scenarios = [
     },
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await t.openPrompter(page);
-      await t.openSettings(page);
-      await tap(page, t.onTop('[data-name="magicSwitch"]'));
-      await tap(page, '.system-prompt [data-action="Allow"]');
-      await t.waitFor(page, () => window.cuewright.state.permissionQuestions.length === 0);
-      await tap(page, t.onTop('[data-name="closeButton"]'));
-      await t.waitForTop(page, 'scriptViewController');
+      await t.promptWithSetting(page, 'magicSwitch', 1);
       await tap(page, t.onTop('[data-name="startButton"]'));
       await t.until(async () => (await offsetOf(t, page)) > 20, 'the voice to move the text');
       // The voice gate, not a plain run, moved it.

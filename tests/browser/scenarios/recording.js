@@ -26,20 +26,6 @@ function takes(dataDir) {
   return readdirSync(folder).filter((name) => name.endsWith('.mov')).map((name) => path.join(folder, name));
 }
 
-// Recording on for the script, every question allowed, and the prompter
-// opened again so it films with the access given.
-async function prompterThatRecords(t, page) {
-  await t.openPrompter(page);
-  await t.openSettings(page);
-  await tap(page, t.onTop('[data-name="videoSwitch"]'));
-  await t.allowQuestions(page, 3);
-  await tap(page, t.onTop('[data-name="closeButton"]'));
-  await t.waitForTop(page, 'scriptViewController');
-  await tap(page, onTop('.navbar-back'));
-  await t.waitForTop(page, 'ViewController');
-  await t.openPrompter(page);
-}
-
 // One run of `seconds`; answers how long it lasted between the two taps.
 async function run(t, page, seconds, expectedTakes) {
   await tap(page, t.onTop('[data-name="startButton"]'));
@@ -77,7 +63,7 @@ export const scenarios = [
     seed,
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await prompterThatRecords(t, page);
+      await t.openRecordingPrompter(page);
       const lasted = await run(t, page, 5, 1);
       await t.until(async () => takes(t.server.dataDir).length === 1, 'the take in the saved-video folder');
       checkMovie(takes(t.server.dataDir)[0], 5, lasted);
@@ -91,7 +77,7 @@ export const scenarios = [
     seed: (where) => (process.env.CUEWRIGHT_KNOWN_FAULTS ? seed(where) : { skip: 'known fault: the second of two quick takes can be lost (set CUEWRIGHT_KNOWN_FAULTS=1 to run)' }),
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await prompterThatRecords(t, page);
+      await t.openRecordingPrompter(page);
       const first = await run(t, page, 5, 1);
       const second = await run(t, page, 5, 2);
       await t.until(async () => takes(t.server.dataDir).length === 2, 'two takes in the saved-video folder');
@@ -104,7 +90,7 @@ export const scenarios = [
     seed,
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
-      await prompterThatRecords(t, page);
+      await t.openRecordingPrompter(page);
       await run(t, page, 75, 1);
       await t.until(async () => takes(t.server.dataDir).length === 1, 'the take in the saved-video folder');
       const [file] = takes(t.server.dataDir);

@@ -3,24 +3,13 @@
 // GStreamer's test pictures (--camera test), so a take is a real movie.
 
 import assert from 'node:assert/strict';
-import { onTop, tap, typeInto } from '../harness.js';
+import { onTop, tap } from '../harness.js';
 import { seedLibrary } from '../library.js';
 
 
 
 async function recordATake(t, page) {
-  await t.openPrompter(page);
-  await t.openSettings(page);
-  await tap(page, t.onTop('[data-name="videoSwitch"]'));
-  // The system asks for the camera, the microphone and the photo library.
-  await t.allowQuestions(page, 3);
-  await tap(page, t.onTop('[data-name="closeButton"]'));
-  await t.waitForTop(page, 'scriptViewController');
-  // The prompter sets its camera up when it opens: opened again, it films
-  // with the access just given.
-  await tap(page, onTop('.navbar-back'));
-  await t.waitForTop(page, 'ViewController');
-  await t.openPrompter(page);
+  await t.openRecordingPrompter(page);
   await tap(page, t.onTop('[data-name="startButton"]'));
   await t.waitFor(page, () => document.querySelector('#window > .layer:last-of-type [data-name="stopButton"]')?.offsetParent !== null);
   // The camera's live picture shows behind the text while it records.
