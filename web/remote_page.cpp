@@ -21,16 +21,6 @@ static LiveDevice& start_remote_device(Driver& driver, LiveDevice& reading, Remo
     auto& adopted = driver.adopt_device(RemotePage::device_name, std::make_unique<LiveDevice>(driver.loop(), std::move(device), page));
     auto& remote = static_cast<LiveDevice&>(adopted);
     remote.launch();
-    // The page is the remote sender screen, opened as the home screen's
-    // remote control opens it. Closing it shows this device's home screen,
-    // whose remote control opens it again.
-    auto& context = remote.context();
-    auto* top = remote.top();
-    auto screen = context.storyboard.instantiate(context, "RemoteID");
-    if (!top || !screen)
-        throw std::runtime_error("the phone remote has no remote sender screen");
-    screen->modal_presentation_style = ModalPresentationStyle::FullScreen;
-    top->present(std::move(screen), false);
     return remote;
 }
 
@@ -50,12 +40,40 @@ RemotePage::~RemotePage()
     connect_pages(false);
 }
 
+// The page is the remote sender screen, opened as the home screen's remote
+// control opens it, when the first page of the remote opens: until someone
+// uses the phone remote, it invites no prompter. It then stays open when
+// pages come and go (a phone that locks its screen drops its page), so its
+// prompters stay connected. Closing it shows this device's home screen,
+// whose remote control opens it again.
+void RemotePage::open_sender_once()
+{
+    if (m_sender_opened)
+        return;
+    m_sender_opened = true;
+    auto& context = m_device->context();
+    auto* top = m_device->top();
+    auto screen = context.storyboard.instantiate(context, "RemoteID");
+    if (!top || !screen)
+        return;
+    screen->modal_presentation_style = ModalPresentationStyle::FullScreen;
+    top->present(std::move(screen), false);
+}
+
 WebServer::Socket RemotePage::socket()
 {
     auto& bridge = *m_bridge;
+    auto& loop = m_device->loop();
     return {
         socket_path,
-        [&bridge](ClientId id) { bridge.opened(id); },
+        [this, &bridge, &loop](ClientId id) {
+            // Before the page's own greeting, which then sees the screen.
+            loop.post([this, alive = std::weak_ptr<int>(m_alive)] {
+                if (!alive.expired())
+                    open_sender_once();
+            });
+            bridge.opened(id);
+        },
         [&bridge](ClientId id, std::string_view text) { bridge.message(id, text); },
         [&bridge](ClientId id) { bridge.closed(id); },
     };

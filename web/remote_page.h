@@ -4,7 +4,8 @@
 // control for prompters, with nothing to install.
 //
 // Behind the page is a second device of this program, with an application
-// context of its own, that opens on the remote sender screen. Its peer link
+// context of its own, that opens the remote sender screen when the first
+// page of the remote opens. Its peer link
 // is the program's real one and shares the reading device's directory, so
 // it finds the prompter of this program and any prompter on the local
 // network, and invites each as any sender does; the presenter accepts in
@@ -47,8 +48,8 @@ public:
     };
 
     // Builds the remote device on `reading`'s peer directory, has `driver`
-    // adopt it, launches it and opens the remote sender screen. Throws
-    // std::runtime_error when its folder cannot be made.
+    // adopt it and launches it. Throws std::runtime_error when its folder
+    // cannot be made.
     RemotePage(Driver&, LiveDevice& reading, Setup, Bridge::Send);
     ~RemotePage();
     RemotePage(RemotePage const&) = delete;
@@ -64,9 +65,13 @@ public:
     Bridge& bridge() { return *m_bridge; }
 
 private:
+    void open_sender_once();
+
     PageServices m_page_services;
     LiveDevice* m_device { nullptr };
     std::unique_ptr<Bridge> m_bridge;
+    bool m_sender_opened { false };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 
 // The remote's page address beside the reading page's: the same host,

@@ -47,6 +47,10 @@ export const scenarios = [
       const reading = await t.open({ width: 1024, height: 768 });
       await t.openPrompter(reading);
       const before = await readingLayout(reading);
+      // Until someone opens the phone remote, it is no sender: it invites
+      // nobody.
+      assert.equal((await t.command(reading, { cmd: 'screens', device: 'remote' })).top, 'ViewController');
+      assert.deepEqual((await t.state(reading)).peerInvitations, []);
 
       const phone = await t.openPage(t.browser, remoteUrl(t), PHONE);
       try {
