@@ -2,7 +2,9 @@
 // (the store in the data folder, the real clock, the log file) and shows it
 // in a browser: it serves the page at http://127.0.0.1:8765 and prints the
 // address. With --listen it serves phones and tablets on the network too,
-// behind an access token printed with the address and as a QR code.
+// behind an access token printed with the address. At /remote it serves a
+// phone the remote sender screen of a second device inside the program
+// (web/remote_page.h); with --listen, a QR code of that address is printed.
 // Ctrl-C (or SIGTERM) quits cleanly, with the store written.
 
 #include "shell/driver.h"
