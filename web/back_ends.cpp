@@ -28,13 +28,19 @@ static std::unique_ptr<Application> make_application(RunLoop& loop, LiveDeviceSe
 {
     auto const& paths = setup.platform.paths;
     auto log_file = std::make_shared<StreamLogSink>(paths.log_file());
-    auto persistence = std::make_unique<SqlitePersistence>(paths.store_file(), [log_file](std::string const& line) { log_file->write(line); });
-    // Another program on this folder, a file from a newer version, or a
-    // file that cannot be read at all: the presenter must hear it, and no
-    // empty library may stand in for theirs.
-    using Status = SqlitePersistence::Status;
-    if (persistence->status() == Status::HeldElsewhere || persistence->status() == Status::NewerFormat || persistence->status() == Status::Unreadable)
-        throw std::runtime_error(persistence->failure());
+    std::unique_ptr<Persistence> persistence;
+    if (setup.keeps_library) {
+        auto sqlite = std::make_unique<SqlitePersistence>(paths.store_file(), [log_file](std::string const& line) { log_file->write(line); });
+        // Another program on this folder, a file from a newer version, or a
+        // file that cannot be read at all: the presenter must hear it, and
+        // no empty library may stand in for theirs.
+        using Status = SqlitePersistence::Status;
+        if (sqlite->status() == Status::HeldElsewhere || sqlite->status() == Status::NewerFormat || sqlite->status() == Status::Unreadable)
+            throw std::runtime_error(sqlite->failure());
+        persistence = std::move(sqlite);
+    } else {
+        persistence = std::make_unique<MemoryPersistence>();
+    }
 
     ApplicationSetup application;
     application.paths = paths;

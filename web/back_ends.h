@@ -33,6 +33,10 @@ struct LiveDeviceSetup {
     LinuxPlatformOptions platform;
     Idiom idiom { Idiom::Phone };
     std::string device_name;
+    // The library in the data folder's store; false keeps the store in
+    // memory, for a device that only lives as long as the program (the
+    // phone remote), and never takes the folder's lock.
+    bool keeps_library { true };
 };
 
 // A device on the Linux platform; it owns the platform, which outlives the

@@ -69,10 +69,15 @@ static bool flag_field(Json const& request, char const* field, bool fallback)
 }
 
 Bridge::Bridge(Driver& driver, Device& device, Send send, Protocol protocol)
+    : Bridge(driver, device, std::move(send), Options { protocol })
+{
+}
+
+Bridge::Bridge(Driver& driver, Device& device, Send send, Options options)
     : m_driver(driver)
     , m_device(device)
     , m_send(std::move(send))
-    , m_protocol(protocol)
+    , m_options(std::move(options))
     , m_frames(driver.loop())
 {
     m_frames.on_driver_changed = [this](std::optional<ClientId> driving) {
@@ -213,8 +218,10 @@ void Bridge::handle(ClientId id, Json request)
     static std::set<std::string> const headless_only { "launch", "advance" };
     if (headless_only.contains(cmd))
         return reply_error(id, request, "\"" + cmd + "\" is for the headless driver; this device runs in real time");
-    if (m_protocol == Protocol::Page && !is_page_input(cmd))
+    if (m_options.protocol == Protocol::Page && !is_page_input(cmd))
         return reply_error(id, request, "\"" + cmd + "\" is an automation command, which this program refuses unless it was started with --automation");
+    if (!m_options.device_name.empty())
+        request["device"] = m_options.device_name;
     auto answer = m_driver.handle(request);
     // An answer means the change is on disk: the command's store writes are
     // committed before the page hears "ok" or sees the change.
@@ -269,7 +276,8 @@ void Bridge::hello(ClientId id, Page& page, Json const& request)
     auto& window = m_device.context().window;
     send(id, { { "type", "welcome" }, { "client", id }, { "idiom", window.is_tablet() ? "tablet" : "phone" } });
     auto before = m_frames.driver();
-    m_frames.page_opened(id, flag_field(request, "focused", true), flag_field(request, "visible", true));
+    if (m_options.drives_display)
+        m_frames.page_opened(id, flag_field(request, "focused", true), flag_field(request, "visible", true));
     if (m_frames.driver() == before)
         send(id, { { "type", "role" }, { "driving", m_frames.drives(id) } });
     if (m_display)
@@ -307,7 +315,7 @@ void Bridge::choose_display(std::optional<ClientId> chosen)
 // scale what they draw to fit.
 void Bridge::apply_window_size()
 {
-    if (!m_display)
+    if (!m_display || !m_options.drives_display)
         return;
     auto it = m_pages.find(*m_display);
     if (it == m_pages.end() || !it->second.viewport)
@@ -487,10 +495,23 @@ void Bridge::publish(std::optional<ClientId> ticked, Json tick)
     }
 }
 
+// Turns that only published, per loop. Several bridges may share a loop
+// (the reading page's and the phone remote's): a turn in which one of them
+// only published changed nothing for the others, and counting it would
+// make each answer the other's publishing with a publishing turn of its
+// own, for ever, leaving the loop no quiet moment for its timers.
+static std::uint64_t& publishing_turns(RunLoop const& loop)
+{
+    static thread_local std::map<RunLoop const*, std::uint64_t> turns;
+    return turns[&loop];
+}
+
 void Bridge::turn_ended()
 {
-    if (m_skip_turn) {
+    auto published_elsewhere = publishing_turns(m_driver.loop());
+    if (m_skip_turn || published_elsewhere != m_publishing_turns_seen) {
         m_skip_turn = false;
+        m_publishing_turns_seen = published_elsewhere;
         return;
     }
     ++m_turns;
@@ -500,6 +521,7 @@ void Bridge::turn_ended()
     m_driver.loop().post([this, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired())
             return;
+        ++publishing_turns(m_driver.loop());
         m_publish_posted = false;
         if (m_turns != m_published_turns)
             publish();

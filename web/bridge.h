@@ -84,7 +84,22 @@ public:
         Automation,
     };
 
+    struct Options {
+        Protocol protocol { Protocol::Page };
+        // The device's name in the driver. When set, every command of these
+        // pages goes to it, whatever device a request names; empty lets a
+        // request name its device ("main" by default).
+        std::string device_name {};
+        // Whether these pages paint the loop's display refreshes and give
+        // the window its size. One loop has one display clock: a second
+        // device on it (the phone remote) leaves the refreshes to the
+        // reading page's bridge, and keeps its own window size, which its
+        // pages scale to fit.
+        bool drives_display { true };
+    };
+
     Bridge(Driver&, Device&, Send, Protocol = Protocol::Page);
+    Bridge(Driver&, Device&, Send, Options);
     ~Bridge();
     Bridge(Bridge const&) = delete;
     Bridge& operator=(Bridge const&) = delete;
@@ -129,7 +144,7 @@ private:
     Driver& m_driver;
     Device& m_device;
     Send m_send;
-    Protocol m_protocol;
+    Options m_options;
     FrameDriver m_frames;
     MeasuredTextLayout* m_text_layout { nullptr };
 
@@ -142,6 +157,7 @@ private:
     std::uint64_t m_published_turns { 0 };
     bool m_publish_posted { false };
     bool m_skip_turn { false };
+    std::uint64_t m_publishing_turns_seen { 0 };
     LoopHandle m_turn_hook;
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 

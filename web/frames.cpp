@@ -11,7 +11,10 @@ FrameDriver::FrameDriver(RunLoop& loop)
 
 FrameDriver::~FrameDriver()
 {
-    use_page_frames(false);
+    // Only a driver that took the loop's frames gives them back: another
+    // bridge on the same loop may be driving.
+    if (m_driver)
+        use_page_frames(false);
 }
 
 void FrameDriver::page_opened(ClientId id, bool focused, bool visible)

@@ -2,7 +2,9 @@
 // (the store in the data folder, the real clock, the log file) and shows it
 // in a browser: it serves the page at http://127.0.0.1:8765 and prints the
 // address. With --listen it serves phones and tablets on the network too,
-// behind an access token printed with the address and as a QR code.
+// behind an access token printed with the address. At /remote it serves a
+// phone the remote sender screen of a second device inside the program
+// (web/remote_page.h); with --listen, a QR code of that address is printed.
 // Ctrl-C (or SIGTERM) quits cleanly, with the store written.
 
 #include "shell/driver.h"
@@ -12,6 +14,7 @@
 #include "web/pictures.h"
 #include "web/qr.h"
 #include "web/random.h"
+#include "web/remote_page.h"
 #include "web/server.h"
 #include "web/uploads.h"
 #include "web/watch_endpoint.h"
@@ -203,10 +206,13 @@ void print_addresses(web::WebServer const& server, Options const& options)
         std::cout << "Cuewright is running. On a phone or tablet on this network, open\n";
         for (auto const& host : hosts)
             std::cout << "  " << server.url(host) << "\n";
-        std::cout << "or scan this code:\n" << web::terminal_qr(server.url(hosts.front()));
         std::cout << "On this computer, open " << server.url(hosts.front()) << "\n";
         shown_host = hosts.front();
+        // A phone scans the code and is a remote control at once.
+        std::cout << "To use a phone as the remote control, scan this code:\n"
+                  << web::terminal_qr(web::remote_page_url(server.url(shown_host)));
     }
+    std::cout << "The phone remote: " << web::remote_page_url(server.url(shown_host)) << "\n";
     // The same address with the watch page's path: ".../watch.html?token=...".
     auto watch_page = server.url(shown_host);
     watch_page.insert(watch_page.find('/', std::string_view("http://").size()) + 1, "watch.html");
@@ -261,10 +267,22 @@ int main(int argc, char** argv)
     auto& platform = device.platform();
 
     std::atomic<web::WebServer*> server_for_bridge { nullptr };
-    web::Bridge bridge(driver, device, [&](web::ClientId id, std::string text, bool frame) {
+    auto send_to_page = [&server_for_bridge](web::ClientId id, std::string text, bool frame) {
         if (auto* server = server_for_bridge.load())
             server->send(id, std::move(text), frame ? web::WebServer::Kind::Frame : web::WebServer::Kind::Reply);
-    }, options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page);
+    };
+    auto protocol = options.automation ? web::Bridge::Protocol::Automation : web::Bridge::Protocol::Page;
+    web::Bridge bridge(driver, device, send_to_page, protocol);
+
+    // The phone remote at /remote: a second device of this program on the
+    // remote sender screen, with pages of its own.
+    std::unique_ptr<web::RemotePage> remote;
+    try {
+        remote = std::make_unique<web::RemotePage>(driver, device, web::RemotePage::Setup { paths, host_name(), protocol }, send_to_page);
+    } catch (std::exception const& error) {
+        std::cerr << "cuewright: " << error.what() << "\n";
+        return 1;
+    }
 
     // Companions of the watch link: the watch page, the command-line
     // remote and hardware buttons.
@@ -279,6 +297,7 @@ int main(int argc, char** argv)
         server_options.upload_folder = paths.temporary() + "/uploads";
         web::clear_upload_folder(server_options.upload_folder);
         server_options.media_root = paths.saved_videos();
+        server_options.page_paths = { web::RemotePage::page_path };
         // Off loopback, the network may reach the page: only those shown
         // the token may open it. The automation protocol always needs it.
         if (!web::is_loopback_address(server_options.address) || options.automation)
@@ -290,6 +309,7 @@ int main(int argc, char** argv)
             [&](web::Upload upload) { return uploads.hand_over(std::move(upload)); },
             web::picture_routes(platform.camera_preview(), [&platform](std::string const& resource) { return platform.frame_jpeg(resource); }),
             [&](mg_context* context) { watch_endpoint.register_with(context); },
+            { remote->socket() },
         });
     } catch (std::exception const& error) {
         std::cerr << "cuewright: " << error.what() << "\n";
@@ -298,6 +318,7 @@ int main(int argc, char** argv)
     server_for_bridge = server.get();
     page_services.connect([&bridge](std::string const& url) { bridge.open_url_in_page(url); });
     bridge.set_text_layout(page_services.text_layout.get());
+    remote->connect_pages(true);
     print_addresses(*server, options);
     device.announce(server->url());
 
@@ -314,6 +335,7 @@ int main(int argc, char** argv)
 
     std::cout << "Quitting." << std::endl;
     page_services.connect({});
+    remote->connect_pages(false);
     server_for_bridge = nullptr;
     server.reset();
     if (!device.store().synchronize())

@@ -46,9 +46,11 @@ struct ServerCallbacks {
     static int begin_request(mg_connection* connection)
     {
         auto const* info = mg_get_request_info(connection);
-        if (!info->local_uri_raw || std::string_view(info->local_uri_raw) != "/ws")
+        if (!info->local_uri_raw)
             return 0;
-        return server(info->user_data).serve_websocket(connection);
+        auto& self = server(info->user_data);
+        auto const* socket = self.socket_for(info->local_uri_raw);
+        return socket ? self.serve_websocket(connection, *socket) : 0;
     }
     static int authorize(mg_connection* connection, void* data)
     {
@@ -76,6 +78,9 @@ WebServer::WebServer(Options options, Handlers handlers)
     : m_options(std::move(options))
     , m_handlers(std::move(handlers))
 {
+    m_sockets.push_back({ "/ws", m_handlers.opened, m_handlers.message, m_handlers.closed });
+    for (auto const& socket : m_handlers.sockets)
+        m_sockets.push_back(socket);
     auto address = numeric_address(m_options.address);
     if (!address)
         throw std::runtime_error("cannot listen on " + m_options.address + ": it is not a numeric IPv4 or IPv6 address");
@@ -163,6 +168,15 @@ WebServer::~WebServer()
     // close above, joining its sender.
     mg_stop(m_context);
     mg_exit_library();
+}
+
+WebServer::Socket const* WebServer::socket_for(std::string_view path) const
+{
+    for (auto const& socket : m_sockets) {
+        if (socket.path == path)
+            return &socket;
+    }
+    return nullptr;
 }
 
 std::string WebServer::url(std::string const& host) const

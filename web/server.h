@@ -6,6 +6,9 @@
 //
 //   GET  /...        the page's files, from one fixed folder, never outside it
 //   WS   /ws         the page's WebSocket: whole text messages, one by one
+//   GET, WS          further addresses of the page and further WebSockets
+//                    (the phone remote's page at /remote speaks on
+//                    /remote/ws), each with handlers of its own
 //   POST /upload     a document the user picked, up to 50 MiB
 //
 // Who may connect. On a loopback address anyone on this machine may, but
@@ -98,6 +101,18 @@ public:
         // The saved takes, served under /media/ with range requests for the
         // page's video player; nothing is served there while this is empty.
         std::string media_root;
+        // Further addresses that serve the page itself (index.html); the
+        // page picks its WebSocket by the address it was opened at.
+        std::vector<std::string> page_paths;
+    };
+
+    // A WebSocket's handlers, called on civetweb's threads.
+    struct Socket {
+        std::string path;
+        std::function<void(ClientId)> opened;
+        // One whole text message, within the size limit.
+        std::function<void(ClientId, std::string_view)> message;
+        std::function<void(ClientId)> closed;
     };
 
     // Called on civetweb's threads.
@@ -119,6 +134,9 @@ public:
         // Registers further civetweb handlers ahead of the page's files;
         // they sit behind the same access rule.
         std::function<void(mg_context*)> more_endpoints {};
+        // WebSockets beside the page's /ws. Client ids are unique across
+        // all of them, and every client counts towards `max_clients`.
+        std::vector<Socket> sockets {};
     };
 
     enum class Kind { Reply, Frame };
@@ -149,7 +167,8 @@ public:
 private:
     friend struct ServerCallbacks;
 
-    int serve_websocket(mg_connection*);
+    Socket const* socket_for(std::string_view path) const;
+    int serve_websocket(mg_connection*, Socket const&);
     bool request_allowed(mg_connection*, bool* token_in_query) const;
     bool host_allowed(std::string_view host) const;
     bool token_matches(std::string_view candidate) const;
@@ -157,12 +176,14 @@ private:
     int serve_media(mg_connection*);
     int receive_upload(mg_connection*);
     std::shared_ptr<Client> admit(int socket, std::string const& answer, std::shared_ptr<Client>* evicted);
-    void run_client(std::shared_ptr<Client> const&);
+    void run_client(std::shared_ptr<Client> const&, Socket const&);
     void close_all_clients();
     std::shared_ptr<Client> find(ClientId) const;
 
     Options m_options;
     Handlers m_handlers;
+    // /ws with the page's handlers, then `m_handlers.sockets`.
+    std::vector<Socket> m_sockets;
     std::string m_canonical_root;
     std::string m_canonical_media_root;
     mg_context* m_context { nullptr };

@@ -90,7 +90,10 @@ int WebServer::serve_file(mg_connection* connection)
     std::string_view method = info->request_method;
     if (!refuse_unless_reading(connection, method))
         return 405;
-    auto file = info->local_uri_raw ? static_file_for(m_canonical_root, info->local_uri_raw) : std::nullopt;
+    std::string_view path = info->local_uri_raw ? info->local_uri_raw : "";
+    if (std::find(m_options.page_paths.begin(), m_options.page_paths.end(), path) != m_options.page_paths.end())
+        path = "/";
+    auto file = path.empty() ? std::nullopt : static_file_for(m_canonical_root, path);
     std::ifstream in;
     if (file)
         in.open(*file, std::ios::binary);

@@ -144,7 +144,7 @@ int socket_of(mg_connection* connection)
 
 }
 
-int WebServer::serve_websocket(mg_connection* connection)
+int WebServer::serve_websocket(mg_connection* connection, Socket const& handlers)
 {
     constexpr auto plain = "text/plain; charset=utf-8";
     if (!request_allowed(connection, nullptr)) {
@@ -175,7 +175,7 @@ int WebServer::serve_websocket(mg_connection* connection)
     if (evicted)
         evicted->session->close(websocket::policy_violation, "Another page took this place before this one said hello");
     if (client->id) {
-        run_client(client);
+        run_client(client, handlers);
     } else {
         bool stopping = false;
         {
@@ -231,16 +231,16 @@ std::shared_ptr<WebServer::Client> WebServer::admit(int socket, std::string cons
     return client;
 }
 
-void WebServer::run_client(std::shared_ptr<Client> const& client)
+void WebServer::run_client(std::shared_ptr<Client> const& client, Socket const& handlers)
 {
     auto id = client->id;
     client->sender = std::thread([raw = client.get()] { raw->run_sender(); });
-    if (m_handlers.opened)
-        m_handlers.opened(id);
+    if (handlers.opened)
+        handlers.opened(id);
     websocket::Session::Events events;
     events.message = [&](std::string_view text) {
-        if (m_handlers.message)
-            m_handlers.message(id, text);
+        if (handlers.message)
+            handlers.message(id, text);
     };
     events.dropped = [&](std::string_view reason) { send(id, error_message(std::string(reason))); };
     client->session->run(events);
@@ -252,8 +252,8 @@ void WebServer::run_client(std::shared_ptr<Client> const& client)
     client->stop_sender();
     // From here civetweb closes the socket; nothing may write to it.
     client->session->finish();
-    if (m_handlers.closed)
-        m_handlers.closed(id);
+    if (handlers.closed)
+        handlers.closed(id);
 }
 
 void WebServer::close_all_clients()

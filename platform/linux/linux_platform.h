@@ -93,6 +93,9 @@ public:
     std::string stand_ins_line() const;
 
     PlatformNotices& notices() { return *m_notices; }
+    // Where this device's prompters publish and its senders look, once
+    // installed; another device of the program shares it.
+    std::shared_ptr<peer::PeerDirectory> peer_directory() const { return m_options.peer_directory; }
     // The application's watch session, which the web server's companions
     // reach.
     WatchLink& watch_link() { return *m_watch; }

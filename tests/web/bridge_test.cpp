@@ -26,25 +26,40 @@ namespace {
 // talks to it over WebSockets until `stop`.
 class LiveRig {
 public:
-    explicit LiveRig(Bridge::Protocol protocol = Bridge::Protocol::Automation)
+    // With `second_device`, a device "remote" on the same loop has pages
+    // of its own on /remote/ws, as the phone remote has.
+    explicit LiveRig(Bridge::Protocol protocol = Bridge::Protocol::Automation, bool second_device = false)
     {
         std::ofstream(folder.path() + "/index.html") << "<p>page</p>";
         device = &driver.adopt_device("main", std::make_unique<SimDevice>(loop));
         device->launch();
-        bridge = std::make_unique<Bridge>(driver, *device, [this](ClientId id, std::string text, bool frame) {
+        auto send = [this](ClientId id, std::string text, bool frame) {
             if (auto* s = server_for_bridge.load())
                 s->send(id, std::move(text), frame ? WebServer::Kind::Frame : WebServer::Kind::Reply);
-        }, protocol);
-        WebServer::Options options;
-        options.port = 0;
-        options.static_root = folder.path();
-        server = std::make_unique<WebServer>(options, WebServer::Handlers {
+        };
+        bridge = std::make_unique<Bridge>(driver, *device, send, protocol);
+        WebServer::Handlers handlers {
             [this](ClientId id) { bridge->opened(id); },
             [this](ClientId id, std::string_view text) { bridge->message(id, text); },
             [this](ClientId id) { bridge->closed(id); },
             {},
             {},
-        });
+        };
+        if (second_device) {
+            second = &driver.adopt_device("remote", std::make_unique<SimDevice>(loop));
+            second->launch();
+            second_bridge = std::make_unique<Bridge>(driver, *second, send, Bridge::Options { protocol, "remote", false });
+            handlers.sockets.push_back({
+                "/remote/ws",
+                [this](ClientId id) { second_bridge->opened(id); },
+                [this](ClientId id, std::string_view text) { second_bridge->message(id, text); },
+                [this](ClientId id) { second_bridge->closed(id); },
+            });
+        }
+        WebServer::Options options;
+        options.port = 0;
+        options.static_root = folder.path();
+        server = std::make_unique<WebServer>(options, std::move(handlers));
         server_for_bridge = server.get();
         thread = std::thread([this] { loop.run(); });
     }
@@ -61,6 +76,7 @@ public:
         server_for_bridge = nullptr;
         server.reset();
         bridge.reset();
+        second_bridge.reset();
     }
 
     int port() const { return server->port(); }
@@ -70,6 +86,8 @@ public:
     Driver driver { loop };
     Device* device { nullptr };
     std::unique_ptr<Bridge> bridge;
+    Device* second { nullptr };
+    std::unique_ptr<Bridge> second_bridge;
     std::atomic<WebServer*> server_for_bridge { nullptr };
     std::unique_ptr<WebServer> server;
     std::thread thread;
@@ -79,8 +97,8 @@ public:
 // patches, as the page does.
 class PageClient {
 public:
-    explicit PageClient(int port)
-        : socket(port, "/ws")
+    explicit PageClient(int port, std::string const& path = "/ws")
+        : socket(port, path)
     {
     }
 
@@ -326,4 +344,42 @@ TEST(PageLinks, MailBecomesAMailtoLinkWithEveryPartEncoded)
     mail.set_target([&](std::string const& url) { opened.push_back(url); });
     EXPECT_TRUE(mail.send(message));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A second device on the same loop (the phone remote) has pages of its own:
+// whatever they send goes to that device, even a request that names
+// another; they never paint the loop's display refreshes nor size its
+// window; and the two bridges answering each other's publishing never
+// keep the loop from its timers.
+TEST(Bridge, ASecondDevicesPagesReachOnlyThatDeviceAndLeaveTheDisplayToTheReadingPage)
+{
+    LiveRig rig(Bridge::Protocol::Automation, true);
+    PageClient reading(rig.port());
+    reading.hello(1024, 768);
+    PageClient phone(rig.port(), "/remote/ws");
+    phone.send({ { "cmd", "hello" }, { "width", 390 }, { "height", 700 }, { "focused", true }, { "visible", true } });
+    EXPECT_EQ(phone.of_type("role")["driving"], false);
+    phone.until_state([](Json const& state) { return state["top"] == "ViewController"; });
+
+    phone.send({ { "cmd", "open_remote" }, { "device", "main" }, { "id", 1 } });
+    EXPECT_EQ(phone.answer(1)["ok"], true);
+    phone.until_state([](Json const& state) { return state["top"] == "RemoteCommandSenderViewController"; });
+    // A tick from the phone paints nothing.
+    phone.send({ { "cmd", "tick" }, { "frame", 1 } });
+    EXPECT_EQ(phone.of_type("role")["driving"], false);
+
+    // Both pages keep their bridges publishing; a timer still fires.
+    std::atomic<bool> fired { false };
+    LoopHandle timer;
+    rig.loop.post([&] { timer = rig.loop.schedule_timer(0.05, false, LoopMode::Default, [&] { fired = true; }); });
+    reading.send({ { "cmd", "screens" }, { "id", 2 } });
+    reading.answer(2);
+    for (int i = 0; i < 200 && !fired; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fired);
+    rig.stop();
+    EXPECT_EQ(rig.device->top()->class_name(), std::string("ViewController"));
+    EXPECT_EQ(rig.second->top()->class_name(), std::string("RemoteCommandSenderViewController"));
+    EXPECT_EQ(rig.device->context().window.size(), (Size { 1024, 768 }));
+    EXPECT_EQ(rig.second->context().window.size(), (Size { 390, 844 }));
 }

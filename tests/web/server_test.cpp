@@ -206,6 +206,59 @@ TEST_F(ServerTest, OffLoopbackEveryRequestNeedsTheToken)
     EXPECT_EQ(recorder.wait_message(0), R"({"cmd":"screens"})");
 }
 
+// A further address of the page (the phone remote's /remote) and its own
+// WebSocket: the same token rule, the page's own file, and messages handed
+// to that socket's handlers only.
+TEST_F(ServerTest, FurtherPageAddressesAndSocketsSitBehindTheSameRules)
+{
+    WebServer::Options options;
+    options.token = "0123456789abcdef0123456789abcdef";
+    options.page_paths = { "/remote" };
+    options.port = 0;
+    options.static_root = root.string();
+    auto handlers = recorder.handlers(false);
+    std::vector<std::string> remote_messages;
+    std::mutex remote_mutex;
+    std::condition_variable remote_changed;
+    handlers.sockets.push_back({ "/remote/ws", {}, [&](ClientId, std::string_view text) {
+        std::lock_guard lock(remote_mutex);
+        remote_messages.emplace_back(text);
+        remote_changed.notify_all(); }, {} });
+    auto server = std::make_unique<WebServer>(options, std::move(handlers));
+    auto port = server->port();
+
+    struct Case {
+        char const* target;
+        int status;
+    };
+    Case cases[] = {
+        { "/remote?token=0123456789abcdef0123456789abcdef", 200 },
+        { "/remote", 403 },
+        { "/remote?token=wrong", 403 },
+        { "/remote/?token=0123456789abcdef0123456789abcdef", 404 },
+        { "/remote/app.js?token=0123456789abcdef0123456789abcdef", 404 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto response = get(port, c.target);
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(response.body, "<p>home</p>");
+        }
+    }
+
+    WsClient without(port, "/remote/ws");
+    EXPECT_FALSE(without.connected());
+    WsClient with(port, "/remote/ws?token=0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(with.connected()) << with.error();
+    with.send(R"({"cmd":"tap"})");
+    std::unique_lock lock(remote_mutex);
+    ASSERT_TRUE(remote_changed.wait_for(lock, patience, [&] { return !remote_messages.empty(); }));
+    EXPECT_EQ(remote_messages[0], R"({"cmd":"tap"})");
+    std::lock_guard recorded(recorder.mutex);
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
 TEST_F(ServerTest, MessagesArriveWholeAndBinaryOnesAreRefused)
 {
     WebServer::Options options;

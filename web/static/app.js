@@ -13,6 +13,11 @@ import { Renderer } from './render.js';
 
 const params = new URLSearchParams(location.search);
 const token = params.get('token');
+// At /remote the page shows the phone remote, a device of its own with a
+// WebSocket of its own; everywhere else, the reading device.
+const remote = location.pathname === '/remote';
+const socketPath = remote ? '/remote/ws' : '/ws';
+document.body.dataset.device = remote ? 'remote' : 'reading';
 const stage = document.getElementById('stage');
 const windowElement = document.getElementById('window');
 const banner = document.getElementById('banner');
@@ -233,7 +238,7 @@ function receive(event) {
 function connect() {
   const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
   const query = token ? `?token=${encodeURIComponent(token)}` : '';
-  socket = new WebSocket(`${scheme}://${location.host}/ws${query}`);
+  socket = new WebSocket(`${scheme}://${location.host}${socketPath}${query}`);
   socket.addEventListener('open', () => {
     seq = 0;
     page.connected = true;
