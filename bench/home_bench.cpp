@@ -47,12 +47,12 @@ void BM_GridBuild(benchmark::State& state)
     auto& home = dynamic_cast<cw::ViewController&>(*device.app().home());
 
     for (auto _ : state) {
-        home.configureCollectionView();
+        home.grid().configureCollectionView();
         loop.run_pending();
-        benchmark::DoNotOptimize(home._collectionView);
+        benchmark::DoNotOptimize(home.grid().collectionView());
     }
 
-    auto& grid = *home._collectionView;
+    auto& grid = *home.grid().collectionView();
     auto on_screen = static_cast<int>(grid.visible_cells().size());
     state.counters["items"] = static_cast<double>(grid.number_of_items());
     state.counters["tiles_made"] = grid.cells_made();

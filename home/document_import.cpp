@@ -40,16 +40,16 @@ bool is_importable_ending(std::string const& ending)
     return false;
 }
 
-void DocumentImport::present_picker(DocumentPickerDelegate& delegate)
+void DocumentImport::present_picker()
 {
     auto picker = std::make_unique<DocumentPickerScreen>(m_home.context(),
         std::vector<std::string> { kUTTypeRTF, kUTTypeText, kUTTypeCompositeContent, kUTTypeFolder },
         DocumentPickerMode::Import);
-    picker->delegate = &delegate;
+    picker->delegate = this;
     m_home.present(std::move(picker), true);
 }
 
-void DocumentImport::picked(DocumentPickerScreen& picker, std::string const& url)
+void DocumentImport::documentPickerDidPickDocumentAtURL(DocumentPickerScreen& picker, std::string const& url)
 {
     if (picker.documentPickerMode() != DocumentPickerMode::Import)
         return;

@@ -16,6 +16,7 @@
 // A script created by the editor has text size 56 and the start values.
 
 #include "home/ViewController.h"
+#include "tests/support/home_test_api.h"
 #include "library/library_records.h"
 #include "library/script_start_values.h"
 #include "library/store_keys.h"
