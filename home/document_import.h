@@ -15,6 +15,7 @@
 // document that cannot be read ends the import with an alert that says
 // why, and nothing is stored.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/services/text_extraction.h"
 #include "platform/ui/document_picker_screen.h"
 
@@ -87,7 +88,7 @@ private:
     std::optional<Load> m_latest;
     // The notice or naming dialog this import has on screen, if any.
     AlertController* m_alert { nullptr };
-    std::weak_ptr<void> m_alert_alive;
+    AliveHandle m_alert_alive;
 };
 
 }
