@@ -48,24 +48,16 @@ struct ScriptSettings::TestApi {
 };
 
 struct SettingsTableViewController::TestApi : ScriptSettings::TestApi {
-    explicit TestApi(SettingsTableViewController& screen)
-        : ScriptSettings::TestApi { screen.m_settings }
-        , screen(screen)
-    {
-    }
     SettingsTableViewController& screen;
+    static TestApi of(SettingsTableViewController& s) { return { { s.m_settings }, s }; }
     Switch* horimirrorSwitch() const { return screen.m_horimirrorSwitch; }
     SettingsLinks& links() const { return screen.m_links; }
     ScrollView* myScrollView() const { return screen.m_links.scroll_view(); }
 };
 
 struct settingsViewController::TestApi : ScriptSettings::TestApi {
-    explicit TestApi(settingsViewController& screen)
-        : ScriptSettings::TestApi { screen.m_settings }
-        , screen(screen)
-    {
-    }
     settingsViewController& screen;
+    static TestApi of(settingsViewController& s) { return { { s.m_settings }, s }; }
     Button* btn() const { return screen.m_btn; }
     ScrollView* myScrollView() const { return screen.m_links.scroll_view(); }
 };
@@ -74,8 +66,8 @@ struct settingsViewController::TestApi : ScriptSettings::TestApi {
 
 namespace cw::testing {
 
-inline SettingsTableViewController::TestApi api(SettingsTableViewController& screen) { return SettingsTableViewController::TestApi(screen); }
-inline settingsViewController::TestApi api(settingsViewController& screen) { return settingsViewController::TestApi(screen); }
+inline SettingsTableViewController::TestApi api(SettingsTableViewController& screen) { return SettingsTableViewController::TestApi::of(screen); }
+inline settingsViewController::TestApi api(settingsViewController& screen) { return settingsViewController::TestApi::of(screen); }
 
 // The notifications a prompter would hear, in order, with whether each came
 // from the screen under test.
