@@ -10,36 +10,51 @@ ViewController::ViewController(AppContext& context)
     : Screen(context)
 {
     title = "Scripts";
+    m_grid.on_long_press = [this](GestureRecognizer& recognizer) { m_menus.handleLongPress(recognizer); };
 }
 
 ViewController::~ViewController() = default;
 
+void ViewController::loadView()
+{
+    auto root = std::make_unique<View>(context().window.bounds());
+    root->background = home::grid_background;
+    m_controls.build(*root, context().window.size().width,
+        {
+            .video_gallery = [this] { m_menus.presentVideoViewController(); },
+            .remote = [this] { m_menus.remoteControlAction(); },
+            .done_rearranging = [this] { m_rearrange.exitRearrangeMode(); },
+            .add = [this] { m_menus.addScript(); },
+        });
+    set_view(std::move(root));
+}
+
+// The grid build takes the library list from the store each time; the
+// titles and texts of the scripts stay in the store, and a tap reads them
+// there.
 void ViewController::viewDidLoad()
 {
-    isInRearrangeMode = false;
-    reloadStoredScripts();
+    m_rearrange.reset();
     context().window.status_bar_light_content = true;
     rebuildLibraryListIfNeeded();
 
-    configureCollectionView();
-    reloadData();
-    goBackButton->hidden = true;
+    m_grid.configureCollectionView();
+    m_grid.reloadData();
 }
 
 void ViewController::viewDidAppear(bool animated)
 {
-    reloadData();
+    m_grid.reloadData();
     Screen::viewDidAppear(animated);
-    reloadStoredScripts();
-    reloadData();
-    configureCollectionView();
+    m_grid.reloadData();
+    m_grid.configureCollectionView();
 }
 
-void ViewController::reloadStoredScripts()
+// The window changed size: the controls and the grid follow it.
+void ViewController::viewWillLayoutSubviews()
 {
-    auto& store = context().defaults;
-    scriptText = string_list(store.list(keys::scriptTextArray));
-    scriptTitles = string_list(store.list(keys::scriptTitlesArray));
+    m_controls.layout(context().window.size().width);
+    m_grid.layout();
 }
 
 // Stores made before the library list existed, or whose library list was
@@ -72,11 +87,11 @@ std::string ViewController::generateUniqueIDForScriptName(std::string const& nam
 
 void ViewController::describe(Record& record) const
 {
-    record["isInRearrangeMode"] = isInRearrangeMode;
-    record["isInsideFolder"] = isInsideFolder;
-    if (selectedFolderName)
-        record["selectedFolderName"] = *selectedFolderName;
-    record["itemCount"] = static_cast<std::int64_t>(shown_items().size());
+    record["isInRearrangeMode"] = m_rearrange.isInRearrangeMode();
+    record["isInsideFolder"] = m_folders.isInsideFolder();
+    if (auto const& name = m_folders.selectedFolderName())
+        record["selectedFolderName"] = *name;
+    record["itemCount"] = static_cast<std::int64_t>(m_grid.shown_items().size());
 }
 
 }

@@ -40,16 +40,16 @@ bool is_importable_ending(std::string const& ending)
     return false;
 }
 
-void DocumentImport::present_picker(DocumentPickerDelegate& delegate)
+void DocumentImport::present_picker()
 {
     auto picker = std::make_unique<DocumentPickerScreen>(m_home.context(),
         std::vector<std::string> { kUTTypeRTF, kUTTypeText, kUTTypeCompositeContent, kUTTypeFolder },
         DocumentPickerMode::Import);
-    picker->delegate = &delegate;
+    picker->delegate = this;
     m_home.present(std::move(picker), true);
 }
 
-void DocumentImport::picked(DocumentPickerScreen& picker, std::string const& url)
+void DocumentImport::documentPickerDidPickDocumentAtURL(DocumentPickerScreen& picker, std::string const& url)
 {
     if (picker.documentPickerMode() != DocumentPickerMode::Import)
         return;
@@ -70,11 +70,11 @@ void DocumentImport::picked(DocumentPickerScreen& picker, std::string const& url
 void DocumentImport::start_reading(std::string const& url, std::uint64_t load)
 {
     auto& context = m_home.context();
-    auto alive = m_home.weak_token();
+    auto alive = m_home.alive_handle();
     RunLoop* loop = &context.loop;
     context.services.get<TextExtraction>().extract(url, [this, load, alive, loop](ExtractedText result) {
         loop->post([this, load, alive, result = std::move(result)]() mutable {
-            if (!alive.expired())
+            if (alive.alive())
                 documentDidFinishLoading(load, std::move(result));
         });
     });
@@ -152,13 +152,13 @@ void DocumentImport::tell_unreadable(Load const& load, std::string const& reason
 void DocumentImport::present_own(std::unique_ptr<AlertController> alert)
 {
     m_alert = alert.get();
-    m_alert_alive = alert->weak_token();
+    m_alert_alive = alert->alive_handle();
     m_home.present(std::move(alert), true);
 }
 
 AlertController* DocumentImport::own_alert_on_screen() const
 {
-    if (m_alert_alive.expired() || m_home.presented() != m_alert)
+    if (!m_alert_alive.alive() || m_home.presented() != m_alert)
         return nullptr;
     return m_alert;
 }

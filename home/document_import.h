@@ -4,8 +4,8 @@
 // file's name, reading the document's text into the store, the notice that
 // confirms the import and the dialog that names the new script.
 //
-// The home screen owns one of these and is the picker's delegate; it hands
-// each callback on. Every chosen file is read, whatever its name, and the
+// The home screen owns one of these, which is the picker's delegate. Every
+// chosen file is read, whatever its name, and the
 // text of the file chosen last is stored under "ImportedText" once it has
 // been read. Texts of files chosen earlier are dropped when they arrive
 // late, so a slow document can never stand in for the one just chosen.
@@ -15,7 +15,9 @@
 // document that cannot be read ends the import with an alert that says
 // why, and nothing is stored.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/services/text_extraction.h"
+#include "platform/ui/document_picker_screen.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +27,6 @@
 namespace cw {
 
 class AlertController;
-class DocumentPickerDelegate;
-class DocumentPickerScreen;
 class Screen;
 
 namespace import_texts {
@@ -48,15 +48,16 @@ std::string imported_file_ending(std::string const& name);
 // ".doc", "docx", ".rtf" and ".txt", compared exactly.
 bool is_importable_ending(std::string const& ending);
 
-class DocumentImport {
+class DocumentImport final : public DocumentPickerDelegate {
 public:
     explicit DocumentImport(Screen& home)
         : m_home(home)
     {
     }
 
-    void present_picker(DocumentPickerDelegate&);
-    void picked(DocumentPickerScreen&, std::string const& url);
+    // `import`: the document picker, for the supported kinds of document.
+    void present_picker();
+    void documentPickerDidPickDocumentAtURL(DocumentPickerScreen&, std::string const& url) override;
     // The chosen document has been read (or could not be).
     void documentDidFinishLoading(std::uint64_t load, ExtractedText);
     // The naming dialog, opened by the notice's "Ok".
@@ -87,7 +88,7 @@ private:
     std::optional<Load> m_latest;
     // The notice or naming dialog this import has on screen, if any.
     AlertController* m_alert { nullptr };
-    std::weak_ptr<void> m_alert_alive;
+    AliveHandle m_alert_alive;
 };
 
 }

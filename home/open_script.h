@@ -5,17 +5,26 @@
 // and "isNewScript" = NO), then the prompter ("scriptID") is pushed,
 // animated. The home screen's tiles and the automation's "open_script" both
 // come here, so there is one way to open a script.
+//
+// The title and the text come from the store's lists, read in place: a
+// library of many scripts is never copied to open one of them.
+
+#include "platform/foundation/value.h"
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace cw {
 
 class AppContext;
+class Defaults;
 class NavigationController;
 
-// False, with nothing written, when `index` is not a script of `texts`.
-bool open_script_at_index(AppContext&, NavigationController&, std::vector<std::string> const& titles, std::vector<std::string> const& texts, std::size_t index);
+// The list stored under `key`, read without a copy; an empty list when the
+// key is absent or holds something else. Valid until the store next
+// changes.
+List const& stored_list(Defaults const&, char const* key);
+
+// False, with nothing written, when `index` is not a stored script text.
+bool open_script_at_index(AppContext&, NavigationController&, std::size_t index);
 
 }

@@ -1,16 +1,20 @@
-// Rearrange mode: the tiles wobble, take no touches and show no option
-// sheets; a long press anywhere on the grid lifts the tile under the finger
-// (CatCollectionViewReorder), and a drop stores the new order. The mode is
-// the screen's alone: it is not stored, and every grid build puts the new
-// tiles into it again while it is on.
+#include "rearrange.h"
 
-#include "ViewController.h"
-
-#include "platform/ui/app_context.h"
+#include "home/CustomCollectionViewCell.h"
+#include "home/fixed_controls.h"
+#include "home/home_constants.h"
+#include "home/home_grid.h"
+#include "platform/ui/gesture_recognizer.h"
 
 namespace cw {
 
-void ViewController::put_in_rearrange_mode(CustomCollectionViewCell& tile)
+RearrangeMode::RearrangeMode(HomeGrid& grid, FixedControls& controls)
+    : m_grid(grid)
+    , m_controls(controls)
+{
+}
+
+void RearrangeMode::put_in_rearrange_mode(CustomCollectionViewCell& tile)
 {
     tile.setIsInRearrangeMode(true);
     tile.applyWobbleAnimationToBorder();
@@ -18,64 +22,64 @@ void ViewController::put_in_rearrange_mode(CustomCollectionViewCell& tile)
         tile.cellLongPressGestureRecognizer->enabled = false;
 }
 
-static void set_controls_enabled(std::initializer_list<Button*> buttons, bool enabled)
+void RearrangeMode::enterRearrangeMode()
 {
-    for (auto* button : buttons)
-        button->enabled = enabled;
+    m_grid.configureCollectionView();
+    m_on = true;
+    m_controls.show_rearranging(true);
+    auto& grid = *m_grid.collectionView();
+    grid.background = colorFromHexString(home::rearrange_background);
+    for (auto* cell : grid.visible_cells())
+        put_in_rearrange_mode(static_cast<CustomCollectionViewCell&>(*cell));
 }
 
-void ViewController::enterRearrangeMode()
+void RearrangeMode::exitRearrangeMode()
 {
-    configureCollectionView();
-    isInRearrangeMode = true;
-    stopRearrangingBtn->hidden = false;
-    _collectionView->background = colorFromHexString(home::rearrange_background);
-    set_controls_enabled({ cameraBtn, remoteBtn, addScriptButton }, false);
-    for (auto* cell : _collectionView->visible_cells()) {
-        auto& tile = static_cast<CustomCollectionViewCell&>(*cell);
-        tile.setIsInRearrangeMode(true);
-        tile.applyWobbleAnimationToBorder();
-        if (tile.cellLongPressGestureRecognizer)
-            tile.cellLongPressGestureRecognizer->enabled = false;
-    }
-}
-
-void ViewController::exitRearrangeMode(Button*)
-{
-    isInRearrangeMode = false;
-    stopRearrangingBtn->hidden = true;
-    set_controls_enabled({ cameraBtn, remoteBtn, addScriptButton }, true);
-    for (auto* cell : _collectionView->visible_cells()) {
+    m_on = false;
+    m_controls.show_rearranging(false);
+    for (auto* cell : m_grid.collectionView()->visible_cells()) {
         auto& tile = static_cast<CustomCollectionViewCell&>(*cell);
         if (tile.cellLongPressGestureRecognizer)
             tile.cellLongPressGestureRecognizer->enabled = true;
         tile.setIsInRearrangeMode(false);
         tile.resetWobbleAnimation();
     }
-    configureCollectionView();
-    _collectionView->background = home::grid_background;
+    m_grid.configureCollectionView();
+    m_grid.collectionView()->background = home::grid_background;
 }
 
-// Only while the mode is on: outside it there is nothing to put the tiles
-// back into (a reorder made without the mode, e.g. by automation, leaves
-// the tiles still).
-void ViewController::reapplyAnimationsToVisibleCells()
+void RearrangeMode::reapplyAnimationsToVisibleCells()
 {
-    if (!isInRearrangeMode || !_collectionView)
+    auto* grid = m_grid.collectionView();
+    if (!m_on || !grid)
         return;
-    for (auto* cell : _collectionView->visible_cells())
+    for (auto* cell : grid->visible_cells())
         put_in_rearrange_mode(static_cast<CustomCollectionViewCell&>(*cell));
-    if (_collectionDataSource.empty())
+    // The last record of the library list, wherever the grid is.
+    auto count = m_grid.library_count();
+    if (count == 0)
         return;
-    auto last = static_cast<std::int64_t>(_collectionDataSource.size()) - 1;
-    if (auto* tile = tile_at({ 0, last }))
+    if (auto* tile = m_grid.tile_at({ 0, count - 1 }))
         put_in_rearrange_mode(*tile);
+}
+
+void RearrangeMode::tile_filled(CustomCollectionViewCell& tile)
+{
+    if (!m_on) {
+        tile.cellLongPressGestureRecognizer->enabled = true;
+        return;
+    }
+    tile.cellLongPressGestureRecognizer->enabled = false;
+    // The tile being filled is not on screen yet, so the tiles on screen
+    // are put into the mode and this one with them.
+    reapplyAnimationsToVisibleCells();
+    put_in_rearrange_mode(tile);
 }
 
 // "#" and six hexadecimal digits, two each for red, green and blue. Reading
 // stops at the first character that is not a hexadecimal digit; no digits
 // at all read as black.
-Color ViewController::colorFromHexString(std::string_view text)
+Color RearrangeMode::colorFromHexString(std::string_view text)
 {
     if (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
@@ -88,16 +92,6 @@ Color ViewController::colorFromHexString(std::string_view text)
         value = value << 4 | static_cast<std::uint32_t>(digit);
     }
     return { ((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0, 1 };
-}
-
-bool ViewController::collectionViewCanMoveItemAtIndexPath(CollectionView&, IndexPath)
-{
-    return true;
-}
-
-void ViewController::collectionViewMoveItemAtIndexPathToIndexPath(CollectionView&, IndexPath from, IndexPath to)
-{
-    collectionViewMoveItemAtIndexPathToIndexPath(from.item, to.item);
 }
 
 }

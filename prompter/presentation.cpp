@@ -4,7 +4,7 @@
 #include "scriptViewController.h"
 
 #include "library/library_records.h"
-#include "library/script_start_values.h"
+#include "library/script_settings_schema.h"
 #include "library/script_lists.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"

@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 static ViewController& home_screen(Device& device)
 {
     auto* home = dynamic_cast<ViewController*>(device.app().home());
-    if (!home || !home->is_view_loaded() || !home->_collectionView)
+    if (!home || !home->is_view_loaded() || !home->grid().collectionView())
         throw DriverError("the home screen is not loaded");
     return *home;
 }
@@ -56,8 +56,8 @@ static char const* kind_of(Value const& record)
 static Json tile_json(ViewController& home, CollectionViewCell& cell)
 {
     auto& tile = static_cast<CustomCollectionViewCell&>(cell);
-    auto position = home._collectionView->index_path_for_cell(cell)->item;
-    auto const& items = home.shown_items();
+    auto position = home.grid().collectionView()->index_path_for_cell(cell)->item;
+    auto const& items = home.grid().shown_items();
     auto* press = tile.cellLongPressGestureRecognizer;
     Json json = {
         { "position", position },
@@ -86,16 +86,19 @@ static Json button_json(Button const& button)
 
 static Json grid_state(ViewController& home)
 {
-    auto& grid = *home._collectionView;
+    auto& grid = *home.grid().collectionView();
     Json tiles = Json::array();
     for (auto* cell : grid.visible_cells())
         tiles.push_back(tile_json(home, *cell));
+    auto const& folder = home.folders().selectedFolderName();
+    auto const& toolbar = *home.grid().toolbar();
+    auto const& buttons = home.controls();
     auto inset = grid.content_inset();
     auto indicator = grid.scroll_indicator_insets;
     return {
-        { "rearranging", home.isInRearrangeMode },
-        { "folder", home.selectedFolderName ? Json(*home.selectedFolderName) : Json(nullptr) },
-        { "goBackHidden", home.goBackButton->hidden },
+        { "rearranging", home.rearrange().isInRearrangeMode() },
+        { "folder", folder ? Json(*folder) : Json(nullptr) },
+        { "goBackHidden", home.grid().goBackButton()->hidden },
         { "background", grid.background ? plain(to_value(*grid.background)) : Json(nullptr) },
         { "itemCount", grid.number_of_items() },
         { "contentOffset", plain(to_value(grid.content_offset())) },
@@ -103,9 +106,9 @@ static Json grid_state(ViewController& home)
         { "maximumContentOffset", plain(to_value(grid.maximum_content_offset())) },
         { "contentInset", { inset.top, inset.left, inset.bottom, inset.right } },
         { "scrollIndicatorInsets", { indicator.top, indicator.left, indicator.bottom, indicator.right } },
-        { "toolbar", { { "frame", plain(to_value(home.toolbar->frame)) }, { "barTintColor", plain(to_value(*home.toolbar->bar_tint_color)) } } },
-        { "buttons", { { "addScriptButton", button_json(*home.addScriptButton) }, { "cameraBtn", button_json(*home.cameraBtn) },
-                         { "remoteBtn", button_json(*home.remoteBtn) }, { "stopRearrangingBtn", button_json(*home.stopRearrangingBtn) } } },
+        { "toolbar", { { "frame", plain(to_value(toolbar.frame)) }, { "barTintColor", plain(to_value(*toolbar.bar_tint_color)) } } },
+        { "buttons", { { "addScriptButton", button_json(buttons.addScriptButton()) }, { "cameraBtn", button_json(buttons.cameraBtn()) },
+                         { "remoteBtn", button_json(buttons.remoteBtn()) }, { "stopRearrangingBtn", button_json(buttons.stopRearrangingBtn()) } } },
         { "tiles", tiles },
     };
 }
@@ -146,7 +149,7 @@ static std::int64_t position_field(Json const& request, char const* field)
 
 static Point tile_centre(ViewController& home, std::int64_t position)
 {
-    auto* cell = home._collectionView->cell_for_item_at_index_path({ 0, position });
+    auto* cell = home.grid().collectionView()->cell_for_item_at_index_path({ 0, position });
     if (!cell)
         throw DriverError("tile " + std::to_string(position) + " is not on screen");
     return cell->convert_to_root({ cell->frame.size.width / 2, cell->frame.size.height / 2 });
@@ -252,7 +255,7 @@ static Json scroll_grid(Driver& driver, Json const& request)
     auto y = optional_number(request, "y", std::numeric_limits<double>::quiet_NaN());
     if (!std::isfinite(y))
         throw DriverError("y must be a number: the content offset to scroll to");
-    home._collectionView->user_scroll_to({ 0, y });
+    home.grid().collectionView()->user_scroll_to({ 0, y });
     return after(device);
 }
 

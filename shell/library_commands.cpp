@@ -141,38 +141,38 @@ static Json hide_keyboard_command(Driver& driver, Json const& request)
 
 void register_library_commands(Driver& driver)
 {
-    driver.add_command("create_script", [](Driver& d, Json const& r) { return on_home(d, r, [](ViewController& home) { home.createScript(); }); });
+    driver.add_command("create_script", [](Driver& d, Json const& r) { return on_home(d, r, [](ViewController& home) { home.dialogs().createScript(); }); });
     driver.add_command("import_script", [](Driver& d, Json const& r) {
         auto name = required_string(r, "name");
         if (r.contains("text"))
             d.device(r).store().set(keys::ImportedText, required_string(r, "text"));
         return on_home(d, r, [&](ViewController& home) { createImportedScriptWithName(home, name); });
     });
-    driver.add_command("create_folder", [](Driver& d, Json const& r) { return on_home(d, r, [](ViewController& home) { home.createFolder(); }); });
+    driver.add_command("create_folder", [](Driver& d, Json const& r) { return on_home(d, r, [](ViewController& home) { home.dialogs().createFolder(); }); });
     driver.add_command("rename_folder", [](Driver& d, Json const& r) {
         auto index = required_integer(r, "index");
-        return on_home(d, r, [&](ViewController& home) { home.showRenameFolderAlertForFolderAtIndex(index); });
+        return on_home(d, r, [&](ViewController& home) { home.dialogs().showRenameFolderAlertForFolderAtIndex(index); });
     });
     driver.add_command("delete_folder", [](Driver& d, Json const& r) {
         auto index = required_integer(r, "index");
-        return on_home(d, r, [&](ViewController& home) { home.confirmFolderDeletionForFolderAtIndex(index); });
+        return on_home(d, r, [&](ViewController& home) { home.dialogs().confirmFolderDeletionForFolderAtIndex(index); });
     });
     driver.add_command("move_script", [](Driver& d, Json const& r) {
         auto index = required_integer(r, "index");
-        return on_home(d, r, [&](ViewController& home) { home.showFolderSelectionSheetForScriptAtIndex(index); });
+        return on_home(d, r, [&](ViewController& home) { home.dialogs().showFolderSelectionSheetForScriptAtIndex(index); });
     });
     driver.add_command("move_out", [](Driver& d, Json const& r) {
         auto name = required_string(r, "name");
-        return on_home(d, r, [&](ViewController& home) { home.moveScriptWithName(name); });
+        return on_home(d, r, [&](ViewController& home) { home.library().moveScriptWithName(name); });
     });
     driver.add_command("delete_script", [](Driver& d, Json const& r) {
         auto name = required_string(r, "name");
-        return on_home(d, r, [&](ViewController& home) { home.deleteScriptWithName(name); });
+        return on_home(d, r, [&](ViewController& home) { home.library().deleteScriptWithName(name); });
     });
     driver.add_command("reorder", [](Driver& d, Json const& r) {
         auto from = required_integer(r, "from");
         auto to = required_integer(r, "to");
-        return on_home(d, r, [&](ViewController& home) { home.collectionViewMoveItemAtIndexPathToIndexPath(from, to); });
+        return on_home(d, r, [&](ViewController& home) { home.grid().collectionViewMoveItemAtIndexPathToIndexPath(from, to); });
     });
 
     driver.add_command("open_editor", open_editor);

@@ -1,7 +1,6 @@
 #include "prompter_driving.h"
 
 #include "home/open_script.h"
-#include "library/library_records.h"
 #include "library/store_keys.h"
 #include "platform/ui/navigation_controller.h"
 #include "prompter/scriptViewController.h"
@@ -11,10 +10,9 @@ namespace cw {
 scriptViewController* open_script(Device& device, std::int64_t index, std::string& error)
 {
     auto& store = device.store();
-    auto texts = string_list(store.list(keys::scriptTextArray));
-    auto titles = string_list(store.list(keys::scriptTitlesArray));
-    if (index < 0 || static_cast<std::uint64_t>(index) >= texts.size()) {
-        error = "no script at index " + std::to_string(index) + " (the store holds " + std::to_string(texts.size()) + " script texts)";
+    auto const texts = stored_list(store, keys::scriptTextArray).size();
+    if (index < 0 || static_cast<std::uint64_t>(index) >= texts) {
+        error = "no script at index " + std::to_string(index) + " (the store holds " + std::to_string(texts) + " script texts)";
         return nullptr;
     }
     auto* navigation = device.app().navigation();
@@ -22,7 +20,7 @@ scriptViewController* open_script(Device& device, std::int64_t index, std::strin
         error = "the application has not been launched";
         return nullptr;
     }
-    open_script_at_index(device.context(), *navigation, titles, texts, static_cast<size_t>(index));
+    open_script_at_index(device.context(), *navigation, static_cast<size_t>(index));
     device.settle();
     auto* prompter = top_prompter(device);
     if (!prompter)

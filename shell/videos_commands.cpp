@@ -75,7 +75,7 @@ static Json open_gallery(Driver& driver, Json const& request)
     auto* home = dynamic_cast<ViewController*>(device.top());
     if (!home)
         throw DriverError("the home screen is not on top");
-    home->presentVideoViewController();
+    home->menus().presentVideoViewController();
     device.settle();
     return gallery_state(gallery_on_top(device));
 }

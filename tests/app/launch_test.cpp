@@ -1,6 +1,7 @@
 #include "home/ViewController.h"
 #include "library/library_records.h"
 #include "sim/sim_device.h"
+#include "tests/support/home_test_api.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ TEST(Launch, FreshInstallStoresEmptyLibraryAndFolderLists)
     EXPECT_EQ(device.store().object("folders"), Value(List {}));
     auto* home = device.top_as<ViewController>();
     ASSERT_NE(home, nullptr);
-    EXPECT_TRUE(home->_collectionDataSource.empty());
-    EXPECT_TRUE(home->goBackButton->hidden);
+    EXPECT_TRUE(ViewControllerTestApi(*home).collectionDataSource().empty());
+    EXPECT_TRUE(home->grid().goBackButton()->hidden);
     EXPECT_TRUE(device.context().window.status_bar_light_content);
     EXPECT_EQ(device.store().integer("currentlyEditingIndex"), 0);
     EXPECT_FALSE(device.store().boolean("isNewScript"));
@@ -64,7 +65,7 @@ TEST(Launch, RebuildsTheLibraryListFromAnEarlierLayout)
             expected.push_back(folder);
         EXPECT_EQ(device.store().object("combinedDataSource"), Value(expected)) << c.label;
         EXPECT_EQ(device.store().object("folders"), c.stored_folders ? *c.stored_folders : Value(List {})) << c.label;
-        EXPECT_EQ(device.top_as<ViewController>()->_collectionDataSource, expected) << c.label;
+        EXPECT_EQ(ViewControllerTestApi(*device.top_as<ViewController>()).collectionDataSource(), expected) << c.label;
     }
 }
 
@@ -130,8 +131,12 @@ TEST(Launch, ComingBackToTheHomeScreenRereadsTheStore)
     device.store().set("scriptTextArray", List { "text" });
     device.store().set("combinedDataSource", List { script("New", "New_1.000000") });
     home->viewDidAppear(true);
-    EXPECT_EQ(home->scriptTitles, std::vector<std::string> { "New" });
-    EXPECT_EQ(home->_collectionDataSource.size(), 1u);
+    // A tap on the new tile opens the new script from the store's lists.
+    auto& grid = home->grid();
+    grid.collectionViewDidSelectItemAtIndexPath(*grid.collectionView(), { 0, 0 });
+    EXPECT_EQ(device.store().string("currentlyEditingTitle"), "New");
+    EXPECT_EQ(device.store().string("currentlyEditingText"), "text");
+    EXPECT_EQ(ViewControllerTestApi(*home).collectionDataSource().size(), 1u);
 }
 
 TEST(Launch, UnknownScreenIdentifierIsAClearErrorNotACrash)

@@ -45,7 +45,7 @@ struct HomeSession {
     }
 
     ViewController& home() { return home_of(device); }
-    CollectionView& grid() { return *home()._collectionView; }
+    CollectionView& grid() { return *home().grid().collectionView(); }
     CustomCollectionViewCell& tile(std::int64_t position)
     {
         auto* cell = grid().cell_for_item_at_index_path({ 0, position });

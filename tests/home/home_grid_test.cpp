@@ -37,7 +37,7 @@ TEST(HomeGrid, AnEmptyLibraryShowsNoTilesAndTheToolbarWithoutItsButton)
     EXPECT_EQ(state["contentInset"], Json({ 30, 30, 30, 30 }));
     EXPECT_EQ(state["scrollIndicatorInsets"], Json({ 30, 0, 30, 0 }));
 
-    auto& toolbar = *session.home().toolbar;
+    auto const& toolbar = *session.home().grid().toolbar();
     EXPECT_EQ(toolbar.bar_style, Toolbar::BarStyle::Black);
     ASSERT_EQ(toolbar.items().size(), 3u);
     EXPECT_EQ(toolbar.items()[0]->kind(), BarButtonItem::Kind::FlexibleSpace);
@@ -156,7 +156,7 @@ TEST(HomeGrid, TappingAScriptWritesTheWorkingKeysAndOpensThePrompter)
         auto& store = session.device.store();
         EXPECT_EQ(store.integer(keys::currentlyEditingIndex), c.index) << c.label;
         EXPECT_EQ(store.string(keys::currentlyEditingText), c.text) << c.label;
-        EXPECT_EQ(store.string(keys::currentlyEditingTitle), session.home().scriptTitles[static_cast<size_t>(c.index)]) << c.label;
+        EXPECT_EQ(store.string(keys::currentlyEditingTitle), string_list(store.list(keys::scriptTitlesArray))[static_cast<size_t>(c.index)]) << c.label;
         EXPECT_EQ(store.object(keys::isNewScript), Value(false)) << c.label;
         auto const& pushed = session.device.app().navigation()->history().back();
         EXPECT_EQ(pushed.kind, NavigationEvent::Kind::Push);
@@ -215,7 +215,7 @@ TEST(HomeGrid, FoldersOpenOnTheirScriptsAndTheToolbarButtonLeavesThem)
     auto back = session.state();
     EXPECT_EQ(back["folder"], nullptr);
     EXPECT_TRUE(back["goBackHidden"]);
-    EXPECT_FALSE(session.home().isInsideFolder);
+    EXPECT_FALSE(session.home().folders().isInsideFolder());
     EXPECT_EQ(session.tiles(), (std::vector<std::string> { "A", "B", "Talks", "C" }));
 }
 

@@ -88,7 +88,7 @@ TEST(Rearrange, TheWobbleRocksEachTileForeverAndRestartsWhenAddedAgain)
     double started = wobble->begin_time;
     session.run({ { "cmd", "advance" }, { "seconds", 5 } });
     ASSERT_NE(session.tile(1).animation("wobble"), nullptr) << "it never stops by itself";
-    session.home().reapplyAnimationsToVisibleCells();
+    session.home().rearrange().reapplyAnimationsToVisibleCells();
     EXPECT_DOUBLE_EQ(session.tile(1).animation("wobble")->begin_time, started + 5);
     EXPECT_EQ(session.tile(1).animations().size(), 1u) << "added again under its key, it replaces the running one";
 }
@@ -174,7 +174,7 @@ TEST(Rearrange, TapsAndLongPressesOpenNothingWhileTheModeIsOn)
     GestureRecognizer press(GestureRecognizer::Type::LongPress);
     press.view = &session.tile(0);
     press.state = GestureState::Began;
-    session.home().handleLongPress(press);
+    session.home().menus().handleLongPress(press);
     EXPECT_EQ(session.device.log().take_new_lines(), std::vector<std::string> { "Still calling long press when it shouldn't" });
     EXPECT_EQ(session.device.alert(), nullptr);
 }
@@ -239,5 +239,5 @@ TEST(Rearrange, ColoursFromHexStrings)
         { "", { 0, 0, 0, 1 } },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(ViewController::colorFromHexString(c.text), c.colour) << c.text;
+        EXPECT_EQ(RearrangeMode::colorFromHexString(c.text), c.colour) << c.text;
 }

@@ -109,7 +109,7 @@ TEST(Editor, SavingANewScriptAddsItEverywhereAtTheEnd)
         EXPECT_EQ(string_list(store.list(keys::scriptTitlesArray)), (std::vector<std::string> { "Intro", "Outro", "Alpha" }));
         EXPECT_EQ(string_list(store.list(keys::scriptTextArray))[2], c.type_text ? "Hello there" : welcome_text());
         auto start = script_start_values();
-        for (size_t k = 0; k < 7; ++k)
+        for (size_t k = 0; k < script_setting_count; ++k)
             EXPECT_EQ(store.list(keys::perScriptSettings[k])[2], start[k]) << keys::perScriptSettings[k];
         EXPECT_EQ(store.list(keys::textSizeArray)[2], Value(56.0));
         EXPECT_EQ(store.list(keys::colorDataArray)[2], Value(archive_color(Color::black())));
@@ -188,7 +188,7 @@ TEST(Editor, DeletingAScriptReturnsToTheHomeScreenWithoutAnimation)
         EXPECT_EQ(device.app().navigation()->stack().size(), 1u);
         EXPECT_EQ(last_navigation(device).kind, NavigationEvent::Kind::PopTo);
         EXPECT_FALSE(last_navigation(device).animated);
-        EXPECT_EQ(home_of(device)._collectionDataSource, store.list(keys::combinedDataSource));
+        EXPECT_EQ(ViewControllerTestApi(home_of(device)).collectionDataSource(), store.list(keys::combinedDataSource));
     }
 }
 
@@ -281,7 +281,7 @@ TEST(Editor, LeavingAnImportedScriptUnsavedKeepsLaterScriptsInLine)
     EXPECT_EQ(device.top(), device.app().home());
     EXPECT_EQ(device.store().list(keys::scriptTitlesArray), before);
 
-    home_of(device).createScript();
+    home_of(device).dialogs().createScript();
     answer(device, "Create Script", "Later");
     ASSERT_NE(device.top_as<editScriptViewController>(), nullptr);
     ASSERT_TRUE(device.tap("saveButton"));
@@ -294,7 +294,7 @@ TEST(Editor, CreateScriptDialogRefusesATakenName)
     RunLoop loop;
     SimDevice device(loop, two_scripts());
     device.launch();
-    home_of(device).createScript();
+    home_of(device).dialogs().createScript();
     ASSERT_NE(device.alert(), nullptr);
     EXPECT_EQ(device.alert()->text_fields().at(0).keyboard, KeyboardType::AsciiCapable);
     answer(device, "Create Script", "Outro");

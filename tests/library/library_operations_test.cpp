@@ -151,11 +151,11 @@ TEST(LibraryOperations, MovingTheSameRecordIntoAFolderTwiceIsRefused)
     device.log().take_new_lines();
 
     auto before = device.store().snapshot();
-    home.moveScriptAtIndexToFolder(0, 0);
+    home.library().moveScriptAtIndexToFolder(0, 0);
     EXPECT_EQ(device.log().take_new_lines(), std::vector<std::string> { "Script is already in the target folder." });
     EXPECT_EQ(device.store().snapshot(), before);
 
-    home.moveScriptAtIndexToFolder(1, 0);
+    home.library().moveScriptAtIndexToFolder(1, 0);
     EXPECT_TRUE(device.log().contains("Script moved to Talks"));
     EXPECT_EQ(top_level_names(device.store()), (std::vector<std::string> { "Intro", "Talks/" }));
     auto talks = device.store().list(keys::combinedDataSource)[1];
@@ -169,12 +169,12 @@ TEST(LibraryOperations, FolderChoiceFollowsTheGridOrderNotTheOrderOfCreation)
     SimDevice device(loop, library_store({ { "Intro", 10 } }, List { script_item("Intro") }));
     device.launch();
     auto& home = home_of(device);
-    home.createFolderWithName("First");
-    home.createFolderWithName("Second");
-    home.collectionViewMoveItemAtIndexPathToIndexPath(2, 1);
+    home.library().createFolderWithName("First");
+    home.library().createFolderWithName("Second");
+    home.grid().collectionViewMoveItemAtIndexPathToIndexPath(2, 1);
     ASSERT_EQ(top_level_names(device.store()), (std::vector<std::string> { "Intro", "Second/", "First/" }));
 
-    home.showFolderSelectionSheetForScriptAtIndex(0);
+    home.dialogs().showFolderSelectionSheetForScriptAtIndex(0);
     auto* sheet = device.alert();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->alert_title(), "Select Folder");
@@ -196,7 +196,7 @@ TEST(LibraryOperations, MovingOutOfAFolderOfThreeKeepsTheIdentifierAndTheOthers)
     SimDevice device(loop, library_store({ { "A", 10 }, { "B", 20 }, { "C", 30 }, { "D", 40 } },
                                List { script_item("D"), folder_item("Talks", { "A", "B", "C" }) }));
     device.launch();
-    home_of(device).moveScriptWithName("B");
+    home_of(device).library().moveScriptWithName("B");
 
     auto library = device.store().list(keys::combinedDataSource);
     ASSERT_EQ(library.size(), 3u);
@@ -228,10 +228,10 @@ TEST(LibraryOperations, TheFirstRecordInListOrderDecidesWhereADeletionHappens)
         SimDevice device(loop, library_store({ { "Same", 10 }, { "Other", 20 }, { "Same", 30 } }, c.library));
         device.launch();
         auto& home = home_of(device);
-        auto removal = home.removeScriptRecordWithName("Same");
+        auto removal = home.library().removeScriptRecordWithName("Same");
         EXPECT_EQ(removal.where, c.where);
         EXPECT_EQ(removal.folder_name, c.where == RecordRemoval::Where::Folder ? "F" : "");
-        home.removeScriptDataWithName("Same");
+        home.library().removeScriptDataWithName("Same");
         EXPECT_EQ(top_level_names(device.store()), c.top_level);
         EXPECT_EQ(device.store().list(keys::textSizeArray), (List { 20.0, 30.0 }));
         EXPECT_EQ(string_list(device.store().list(keys::scriptTextArray)), (std::vector<std::string> { "text of Other", "text of Same" }));
@@ -249,7 +249,7 @@ TEST(LibraryOperations, DeleteConfirmationAsksFirst)
         SCOPED_TRACE(c.action);
         Session session;
         auto& device = session.device;
-        home_of(device).deleteScriptWithName("Extra");
+        home_of(device).library().deleteScriptWithName("Extra");
         auto* alert = device.alert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alert_title(), "Confirm Deletion");

@@ -54,7 +54,7 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
     Step steps[] = {
         { "a folder named like a top-level script is refused, then renamed",
             [](SimDevice& d) {
-                home_of(d).createFolder();
+                home_of(d).dialogs().createFolder();
                 answer(d, "Save", "Alpha");
                 ASSERT_EQ(d.alert()->alert_title(), "Duplicate Folder Name");
                 answer(d, "Rename", "Beta");
@@ -62,52 +62,52 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
             { "Alpha", "Intro", "Talks/", "Outro", "Beta/" }, {} },
         { "a script named like the folder inside another folder does not block it",
             [](SimDevice& d) {
-                home_of(d).createFolder();
+                home_of(d).dialogs().createFolder();
                 answer(d, "Save", "Notes");
             },
             { "Alpha", "Intro", "Talks/", "Outro", "Beta/", "Notes/" }, {} },
         { "move Intro into Beta",
             [](SimDevice& d) {
-                home_of(d).showFolderSelectionSheetForScriptAtIndex(1);
+                home_of(d).dialogs().showFolderSelectionSheetForScriptAtIndex(1);
                 answer(d, "Beta");
             },
             { "Alpha", "Talks/", "Outro", "Beta/", "Notes/" }, {} },
         { "move Outro into Beta, after Intro",
             [](SimDevice& d) {
-                home_of(d).showFolderSelectionSheetForScriptAtIndex(2);
+                home_of(d).dialogs().showFolderSelectionSheetForScriptAtIndex(2);
                 answer(d, "Beta");
                 EXPECT_EQ(folder_contents(d.store(), "Beta"), (std::vector<std::string> { "Intro", "Outro" }));
             },
             { "Alpha", "Talks/", "Beta/", "Notes/" }, {} },
         { "rename the folder at position 2",
             [](SimDevice& d) {
-                home_of(d).showRenameFolderAlertForFolderAtIndex(2);
+                home_of(d).dialogs().showRenameFolderAlertForFolderAtIndex(2);
                 answer(d, "Rename", "Gamma");
                 EXPECT_EQ(folder_contents(d.store(), "Gamma"), (std::vector<std::string> { "Intro", "Outro" }));
             },
             { "Alpha", "Talks/", "Gamma/", "Notes/" }, {} },
         { "drag the first tile onto the third position",
-            [](SimDevice& d) { home_of(d).collectionViewMoveItemAtIndexPathToIndexPath(0, 2); },
+            [](SimDevice& d) { home_of(d).grid().collectionViewMoveItemAtIndexPathToIndexPath(0, 2); },
             { "Talks/", "Gamma/", "Alpha", "Notes/" }, {} },
         { "a new script from the create dialog, saved with the welcome text",
             [](SimDevice& d) {
-                home_of(d).createScript();
+                home_of(d).dialogs().createScript();
                 answer(d, "Create Script", "Omega");
                 ASSERT_TRUE(d.tap("saveButton"));
             },
             { "Talks/", "Gamma/", "Alpha", "Notes/", "Omega" }, { { "Omega", 56 } } },
         { "move Intro out of Gamma",
-            [](SimDevice& d) { home_of(d).moveScriptWithName("Intro"); },
+            [](SimDevice& d) { home_of(d).library().moveScriptWithName("Intro"); },
             { "Talks/", "Gamma/", "Alpha", "Notes/", "Omega", "Intro" }, {} },
         { "delete Alpha by name",
             [](SimDevice& d) {
-                home_of(d).deleteScriptWithName("Alpha");
+                home_of(d).library().deleteScriptWithName("Alpha");
                 answer(d, "Delete");
             },
             { "Talks/", "Gamma/", "Notes/", "Omega", "Intro" }, { { "Alpha", std::nullopt } } },
         { "delete the folder Talks with its script",
             [](SimDevice& d) {
-                home_of(d).confirmFolderDeletionForFolderAtIndex(0);
+                home_of(d).dialogs().confirmFolderDeletionForFolderAtIndex(0);
                 answer(d, "Delete");
             },
             { "Gamma/", "Notes/", "Omega", "Intro" }, { { "Notes", std::nullopt } } },
@@ -144,7 +144,7 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
             { "Gamma/", "Notes/", "Intro", "Draft" }, { { "Omega", std::nullopt } } },
         { "a script inside a folder deleted by name",
             [](SimDevice& d) {
-                home_of(d).deleteScriptWithName("Outro");
+                home_of(d).library().deleteScriptWithName("Outro");
                 answer(d, "Delete");
                 EXPECT_TRUE(folder_contents(d.store(), "Gamma").empty());
             },
@@ -164,7 +164,7 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
         EXPECT_EQ(device.top(), device.app().home());
         EXPECT_EQ(top_level_names(device.store()), step.top_level);
         EXPECT_TRUE(library_is_consistent(device.store(), sizes));
-        EXPECT_EQ(home_of(device)._collectionDataSource, device.store().list(keys::combinedDataSource)) << "the grid shows the stored list";
+        EXPECT_EQ(ViewControllerTestApi(home_of(device)).collectionDataSource(), device.store().list(keys::combinedDataSource)) << "the grid shows the stored list";
     }
     auto texts = string_list(device.store().list(keys::scriptTextArray));
     EXPECT_EQ(texts, (std::vector<std::string> { "text of Intro", "document text" }));

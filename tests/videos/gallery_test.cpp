@@ -22,7 +22,7 @@ protected:
         auto* home = dynamic_cast<ViewController*>(device->top());
         if (!home)
             throw std::runtime_error("the home screen is not on top");
-        home->presentVideoViewController();
+        home->menus().presentVideoViewController();
         device->settle();
         auto* gallery = device->top_as<VideoViewController>();
         if (!gallery)
