@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace cw;
 
@@ -57,23 +58,26 @@ TEST(ScriptSettingsRow, ReadsTheScriptsElementsOrAStartValueAndNamesShortLists)
         std::int64_t index;
         double size;
         bool mirror;
-        std::string short_lists;
+        std::set<std::string> reaching;
     };
-    std::string all_but_mirror = "textSizeArray, isScrollNormalArray, colorDataArray, textColorDataArray, isMagicScrollingArray, isRecordingVideoArray";
-    std::string all = "textSizeArray, isScrollNormalArray, colorDataArray, textColorDataArray, isMirrorModeArray, isMagicScrollingArray, isRecordingVideoArray";
     Case const cases[] = {
-        { 1, 30, false, "isScrollNormalArray, colorDataArray, textColorDataArray, isMagicScrollingArray, isRecordingVideoArray" },
-        { 2, 56, true, all_but_mirror },
-        { -1, 56, false, all },
-        { 9, 56, false, all },
+        { 1, 30, false, { keys::textSizeArray, keys::isMirrorModeArray } },
+        { 2, 56, true, { keys::isMirrorModeArray } },
+        { -1, 56, false, {} },
+        { 9, 56, false, {} },
     };
     for (auto const& c : cases) {
+        std::string short_lists;
+        for (auto const* key : keys::perScriptSettings) {
+            if (!c.reaching.contains(key))
+                short_lists += (short_lists.empty() ? "" : ", ") + std::string(key);
+        }
         Store store(three_scripts());
         auto row = ScriptSettingsRow::load(store.defaults, c.index);
         EXPECT_EQ(row.number(keys::textSizeArray), c.size) << c.index;
         EXPECT_EQ(row.flag(keys::isMirrorModeArray), c.mirror) << c.index;
         EXPECT_TRUE(row.flag(keys::isScrollNormalArray)) << c.index;
-        EXPECT_EQ(row.short_lists(), c.short_lists) << c.index;
+        EXPECT_EQ(row.short_lists(), short_lists) << c.index;
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// A store holding scripts: the nine parallel lists built from one seed per
-// script, for fixtures that open screens on them.
+// A store holding scripts: the parallel lists built from one seed per
+// script, for fixtures that open screens on them. A per-script setting the
+// seed does not name holds a new script's value for every script.
 
+#include "library/script_settings_schema.h"
 #include "library/store_keys.h"
 #include "platform/ui/color_archive.h"
 
@@ -38,7 +40,7 @@ inline std::map<std::string, Value> store_with(std::vector<ScriptSeed> const& sc
         voices.push_back(s.voice);
         recordings.push_back(s.recording);
     }
-    return {
+    std::map<std::string, Value> store {
         { keys::scriptTitlesArray, titles },
         { keys::scriptTextArray, texts },
         { keys::textSizeArray, sizes },
@@ -49,6 +51,11 @@ inline std::map<std::string, Value> store_with(std::vector<ScriptSeed> const& sc
         { keys::isMagicScrollingArray, voices },
         { keys::isRecordingVideoArray, recordings },
     };
+    for (auto const& setting : script_settings_schema) {
+        if (!store.contains(setting.key))
+            store[setting.key] = List(scripts.size(), setting.start_value());
+    }
+    return store;
 }
 
 }
