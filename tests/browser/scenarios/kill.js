@@ -1,6 +1,7 @@
 // An answer means it is on disk: the live program killed (SIGKILL, no
-// chance to save) right after it answered a change still has the change
-// when it starts again, and the library's lists still agree.
+// chance to save) right after it answered a change, or in the middle of
+// the flush of a large library, still has every answered change when it
+// starts again, and the library's lists still agree.
 
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
