@@ -53,6 +53,12 @@ public:
         : m_content(empty_content(content) ? nullptr : std::make_shared<T const>(std::move(content)))
     {
     }
+    // Content whose storage something else keeps alive, e.g. one block for
+    // all the strings read from one stored piece.
+    explicit SharedImmutable(std::shared_ptr<T const> content)
+        : m_content(std::move(content))
+    {
+    }
     T const& get() const
     {
         static T const empty;
@@ -114,6 +120,8 @@ public:
     Value(bool b) : m_data(b) { }
     Value(double d) : m_data(d) { }
     Value(Bytes b) : m_data(SharedBytes(std::move(b))) { }
+    explicit Value(SharedText s) : m_data(std::move(s)) { }
+    explicit Value(SharedBytes b) : m_data(std::move(b)) { }
     Value(List l) : m_data(SharedContainer<List>(std::move(l))) { }
     Value(Record r) : m_data(SharedContainer<Record>(std::move(r))) { }
 
