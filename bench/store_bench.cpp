@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -184,7 +185,7 @@ void BM_CreateOrDeleteScript(benchmark::State& state)
     cw::Defaults store(std::make_unique<cw::SqlitePersistence>(LibraryOnDisk::of(scripts).path(), log_line));
     char const* const per_script[] = { "scriptTitlesArray", "scriptTextArray", "textSizeArray", "isScrollNormalArray", "colorDataArray",
         "textColorDataArray", "isMirrorModeArray", "isMagicScrollingArray", "isRecordingVideoArray", "combinedDataSource" };
-    std::uint64_t written = 0;
+    std::uint64_t written[2] = { 0, 0 };
     bool create = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,17 +198,21 @@ void BM_CreateOrDeleteScript(benchmark::State& state)
                 list.erase(list.begin() + std::ptrdiff_t(at));
             store.set(key, std::move(list));
         }
-        create = !create;
         std::uint64_t const before = bytes_written_so_far();
         state.ResumeTiming();
         store.flush();
         state.PauseTiming();
-        written += bytes_written_so_far() - before;
+        written[create ? 0 : 1] += bytes_written_so_far() - before;
+        create = !create;
         if (store.has_unsaved_changes())
             state.SkipWithError("flush failed");
         state.ResumeTiming();
     }
-    state.counters["bytes_written"] = benchmark::Counter(double(written) / double(state.iterations()));
+    // Creations and deletions alternate, the creation first.
+    double const creations = double((state.iterations() + 1) / 2), deletions = double(state.iterations() / 2);
+    state.counters["bytes_written"] = benchmark::Counter(double(written[0] + written[1]) / double(state.iterations()));
+    state.counters["bytes_per_create"] = benchmark::Counter(double(written[0]) / std::max(creations, 1.0));
+    state.counters["bytes_per_delete"] = benchmark::Counter(double(written[1]) / std::max(deletions, 1.0));
 }
 BENCHMARK(BM_CreateOrDeleteScript)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
