@@ -3,7 +3,8 @@
 // library list. Budgets: a one-script edit, creation or deletion writes at
 // most 1 MB to the database and its log and flushes within 10 ms at 10,000
 // scripts; at 50,000 scripts a cold load stays within 200 ms and the
-// program's peak memory within three times the text bytes.
+// program's peak memory within three times the text bytes, and the live
+// program prints its address within 200 ms.
 //
 // "bytes_written" is what the flush handed to write(2) (the process's wchar),
 // i.e. the database and its log together.
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,9 +23,11 @@
 #include <map>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -180,7 +185,7 @@ void BM_CreateOrDeleteScript(benchmark::State& state)
     cw::Defaults store(std::make_unique<cw::SqlitePersistence>(LibraryOnDisk::of(scripts).path(), log_line));
     char const* const per_script[] = { "scriptTitlesArray", "scriptTextArray", "textSizeArray", "isScrollNormalArray", "colorDataArray",
         "textColorDataArray", "isMirrorModeArray", "isMagicScrollingArray", "isRecordingVideoArray", "combinedDataSource" };
-    std::uint64_t written = 0;
+    std::uint64_t written[2] = { 0, 0 };
     bool create = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,17 +198,21 @@ void BM_CreateOrDeleteScript(benchmark::State& state)
                 list.erase(list.begin() + std::ptrdiff_t(at));
             store.set(key, std::move(list));
         }
-        create = !create;
         std::uint64_t const before = bytes_written_so_far();
         state.ResumeTiming();
         store.flush();
         state.PauseTiming();
-        written += bytes_written_so_far() - before;
+        written[create ? 0 : 1] += bytes_written_so_far() - before;
+        create = !create;
         if (store.has_unsaved_changes())
             state.SkipWithError("flush failed");
         state.ResumeTiming();
     }
-    state.counters["bytes_written"] = benchmark::Counter(double(written) / double(state.iterations()));
+    // Creations and deletions alternate, the creation first.
+    double const creations = double((state.iterations() + 1) / 2), deletions = double(state.iterations() / 2);
+    state.counters["bytes_written"] = benchmark::Counter(double(written[0] + written[1]) / double(state.iterations()));
+    state.counters["bytes_per_create"] = benchmark::Counter(double(written[0]) / std::max(creations, 1.0));
+    state.counters["bytes_per_delete"] = benchmark::Counter(double(written[1]) / std::max(deletions, 1.0));
 }
 BENCHMARK(BM_CreateOrDeleteScript)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -259,57 +268,112 @@ void BM_PeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A program started on the library as a child, its standard input and
+// output on pipes; the time until it prints a line containing `ready` (or
+// answers its first request), and its peak resident size then.
+struct Started {
+    bool ok { false };
+    long peak_kb { 0 };
+};
+
+Started start_program(char const* program, std::vector<std::string> args, std::string const& request, std::string_view ready, benchmark::State& state)
+{
+    Started started;
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        return started;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int const spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned == 0) {
+        bool sent = request.empty() || ::write(in[1], request.data(), request.size()) == ssize_t(request.size());
+        std::string line;
+        for (char c = 0; sent && ::read(out[0], &c, 1) == 1;) {
+            if (c != '\n') {
+                line.push_back(c);
+                continue;
+            }
+            if (line.find(ready) != std::string::npos) {
+                started.ok = true;
+                break;
+            }
+            line.clear();
+        }
+        state.PauseTiming();
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        for (std::string entry; std::getline(status, entry);) {
+            if (entry.rfind("VmHWM:", 0) == 0)
+                started.peak_kb = std::stol(entry.substr(6));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        state.ResumeTiming();
+    }
+    ::close(in[1]);
+    ::close(out[0]);
+    return started;
+}
+
+void report_peak(benchmark::State& state, long peak_kb)
+{
+    int const scripts = int(state.range(0));
+    state.counters["peak_MB"] = double(peak_kb) / 1024.0;
+    state.counters["peak_over_text"] = double(peak_kb) * 1024.0 / (double(scripts) * 2048.0);
+}
+
 #ifdef CUEWRIGHT_SIM
 // The whole headless program started on the library: process start, store
 // load and the home screen up, until it answers its launch. "peak_over_text"
 // is its peak resident size then, over the text bytes.
 void BM_ProgramColdStart(benchmark::State& state)
 {
-    int const scripts = int(state.range(0));
-    std::string const folder = LibraryOnDisk::of(scripts).path().parent_path().string();
+    std::string const folder = LibraryOnDisk::of(int(state.range(0))).path().parent_path().string();
     long peak_kb = 0;
     for (auto _ : state) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            state.SkipWithError("pipe failed");
+        auto started = start_program(CUEWRIGHT_SIM, { "cuewright-sim" }, "{\"cmd\":\"launch\",\"data_dir\":\"" + folder + "\"}\n", "", state);
+        if (!started.ok) {
+            state.SkipWithError("the program did not answer its launch");
             break;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char arg0[] = "cuewright-sim";
-        char* argv[] = { arg0, nullptr };
-        pid_t child = 0;
-        int const spawned = posix_spawn(&child, CUEWRIGHT_SIM, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        if (spawned != 0) {
-            state.SkipWithError("cannot start the program");
-            break;
-        }
-        std::string const launch = "{\"cmd\":\"launch\",\"data_dir\":\"" + folder + "\"}\n";
-        bool answered = ::write(in[1], launch.data(), launch.size()) == ssize_t(launch.size());
-        char c = 0;
-        while (answered && ::read(out[0], &c, 1) == 1 && c != '\n') { }
-        state.PauseTiming();
-        std::ifstream status("/proc/" + std::to_string(child) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0)
-                peak_kb = std::stol(line.substr(6));
-        }
-        ::close(in[1]);
-        ::close(out[0]);
-        ::waitpid(child, nullptr, 0);
-        state.ResumeTiming();
+        peak_kb = started.peak_kb;
     }
-    state.counters["peak_MB"] = double(peak_kb) / 1024.0;
-    state.counters["peak_over_text"] = double(peak_kb) * 1024.0 / (double(scripts) * 2048.0);
+    report_peak(state, peak_kb);
 }
 BENCHMARK(BM_ProgramColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef CUEWRIGHT_LIVE
+// The live program started on the library: process start, the lock, store
+// load, the platform's back ends and the home screen up, and the server
+// listening, until it prints the address to open. The SIGKILL afterwards
+// keeps its shutdown out of the figure.
+void BM_LiveProgramColdStart(benchmark::State& state)
+{
+    std::string const folder = LibraryOnDisk::of(int(state.range(0))).path().parent_path().string();
+    long peak_kb = 0;
+    for (auto _ : state) {
+        auto started = start_program(CUEWRIGHT_LIVE, { "cuewright", "--port", "0", "--data-dir", folder }, "", "http://", state);
+        if (!started.ok) {
+            state.SkipWithError("the program printed no address");
+            break;
+        }
+        peak_kb = started.peak_kb;
+    }
+    report_peak(state, peak_kb);
+}
+BENCHMARK(BM_LiveProgramColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }

@@ -21,12 +21,6 @@ std::string_view kind_name(Kind kind)
     return "unknown";
 }
 
-std::string const& SharedText::empty()
-{
-    static std::string const text;
-    return text;
-}
-
 bool Value::same_storage(Value const& other) const
 {
     if (kind() != other.kind())
@@ -37,10 +31,11 @@ bool Value::same_storage(Value const& other) const
     case Kind::Boolean:
         return m_data == other.m_data;
     case Kind::Double: return std::bit_cast<std::uint64_t>(as_double()) == std::bit_cast<std::uint64_t>(other.as_double());
+    case Kind::Bytes: return std::get<SharedBytes>(m_data).same_storage(std::get<SharedBytes>(other.m_data));
     case Kind::List: return std::get<SharedContainer<List>>(m_data).same_storage(std::get<SharedContainer<List>>(other.m_data));
     case Kind::Record: return std::get<SharedContainer<Record>>(m_data).same_storage(std::get<SharedContainer<Record>>(other.m_data));
-    default: return false;
     }
+    return false;
 }
 
 std::int64_t Value::to_integer() const

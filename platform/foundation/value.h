@@ -7,13 +7,14 @@
 // lists compare element by element, records key by key, strings exactly.
 //
 // Values behave as plain C++ values: whatever the store hands back can be
-// changed freely without touching the store. Underneath, strings, lists and
-// records are shared between copies: strings are immutable, and a list or
-// record is copied the moment it is changed through a value that shares it
-// (copy on write). So copying the library's lists copies pointers, not
-// megabytes of text and tens of thousands of records. Hold the reference
-// that as_list() or as_record() hands out only while changing that value:
-// a copy made of the value in between would see the changes too.
+// changed freely without touching the store. Underneath, strings, bytes,
+// lists and records are shared between copies: strings and bytes are
+// immutable, and a list or record is copied the moment it is changed through
+// a value that shares it (copy on write). So copying the library's lists
+// copies pointers, not megabytes of text and tens of thousands of records.
+// Hold the reference that as_list() or as_record() hands out only while
+// changing that value: a copy made of the value in between would see the
+// changes too.
 
 #include <cstdint>
 #include <iosfwd>
@@ -41,25 +42,41 @@ struct Bytes {
 
 enum class Kind { String, Integer, Boolean, Double, Bytes, List, Record };
 
-// The immutable, shared text of a string value. The empty string needs no
-// storage.
-class SharedText {
+// The immutable, shared content of a string or bytes value: copies share
+// one storage, so a list of texts copies pointers, not text. An empty one
+// needs no storage.
+template<typename T>
+class SharedImmutable {
 public:
-    SharedText() = default;
-    explicit SharedText(std::string s)
-        : m_text(s.empty() ? nullptr : std::make_shared<std::string const>(std::move(s)))
+    SharedImmutable() = default;
+    explicit SharedImmutable(T content)
+        : m_content(empty_content(content) ? nullptr : std::make_shared<T const>(std::move(content)))
     {
     }
-    std::string const& str() const { return m_text ? *m_text : empty(); }
+    // Content whose storage something else keeps alive, e.g. one block for
+    // all the strings read from one stored piece.
+    explicit SharedImmutable(std::shared_ptr<T const> content)
+        : m_content(std::move(content))
+    {
+    }
+    T const& get() const
+    {
+        static T const empty;
+        return m_content ? *m_content : empty;
+    }
     // Whether both share one storage: then they are equal without a look at
-    // the characters.
-    bool same_storage(SharedText const& other) const { return m_text == other.m_text; }
-    bool operator==(SharedText const& other) const { return m_text == other.m_text || str() == other.str(); }
+    // the content.
+    bool same_storage(SharedImmutable const& other) const { return m_content == other.m_content; }
+    bool operator==(SharedImmutable const& other) const { return m_content == other.m_content || get() == other.get(); }
 
 private:
-    static std::string const& empty();
-    std::shared_ptr<std::string const> m_text;
+    static bool empty_content(std::string const& s) { return s.empty(); }
+    static bool empty_content(Bytes const& b) { return b.data.empty(); }
+    std::shared_ptr<T const> m_content;
 };
+
+using SharedText = SharedImmutable<std::string>;
+using SharedBytes = SharedImmutable<Bytes>;
 
 std::string_view kind_name(Kind);
 
@@ -102,7 +119,9 @@ public:
     Value(int i) : m_data(std::int64_t { i }) { }
     Value(bool b) : m_data(b) { }
     Value(double d) : m_data(d) { }
-    Value(Bytes b) : m_data(std::move(b)) { }
+    Value(Bytes b) : m_data(SharedBytes(std::move(b))) { }
+    explicit Value(SharedText s) : m_data(std::move(s)) { }
+    explicit Value(SharedBytes b) : m_data(std::move(b)) { }
     Value(List l) : m_data(SharedContainer<List>(std::move(l))) { }
     Value(Record r) : m_data(SharedContainer<Record>(std::move(r))) { }
 
@@ -118,11 +137,11 @@ public:
 
     // Checked accessors: calling the wrong one is a programming error and
     // throws std::bad_variant_access.
-    std::string const& as_string() const { return std::get<SharedText>(m_data).str(); }
+    std::string const& as_string() const { return std::get<SharedText>(m_data).get(); }
     std::int64_t as_integer() const { return std::get<std::int64_t>(m_data); }
     bool as_boolean() const { return std::get<bool>(m_data); }
     double as_double() const { return std::get<double>(m_data); }
-    Bytes const& as_bytes() const { return std::get<Bytes>(m_data); }
+    Bytes const& as_bytes() const { return std::get<SharedBytes>(m_data).get(); }
     List const& as_list() const { return std::get<SharedContainer<List>>(m_data).get(); }
     Record const& as_record() const { return std::get<SharedContainer<Record>>(m_data).get(); }
     // For changing the list or record in place (see the note above).
@@ -145,7 +164,7 @@ public:
     bool same_storage(Value const& other) const;
 
 private:
-    std::variant<SharedText, std::int64_t, bool, double, Bytes, SharedContainer<List>, SharedContainer<Record>> m_data;
+    std::variant<SharedText, std::int64_t, bool, double, SharedBytes, SharedContainer<List>, SharedContainer<Record>> m_data;
 };
 
 // A short typed description, e.g. `list[string "a", integer 3]`, for logs and

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
 
 namespace cw {
 
@@ -161,7 +164,9 @@ public:
             auto text = read_blob();
             if (!text)
                 return std::nullopt;
-            return Value(std::string(*text));
+            if (text->empty() || text->size() > kSharedBlockLimit)
+                return Value(std::string(*text));
+            return Value(keep(m_texts, *text));
         }
         case TagInteger: {
             auto zigzag = read_varint();
@@ -192,7 +197,9 @@ public:
             auto data = read_blob();
             if (!data)
                 return std::nullopt;
-            return Value(Bytes { std::string(*data) });
+            if (data->size() > kSharedBlockLimit)
+                return Value(Bytes { std::string(*data) });
+            return Value(keep(m_bytes_read, Bytes { std::string(*data) }));
         }
         case TagList: {
             auto count = read_count();
@@ -296,9 +303,32 @@ private:
         return count;
     }
 
+    // The short strings and byte strings of one blob (titles, record
+    // fields, colours) live side by side in one shared block each, which
+    // their values share: a short string then costs no allocation of its
+    // own, where a block per value would cost one or two, and a library has
+    // tens of thousands of them. A block lives as long as any of its values,
+    // so long texts get blocks of their own: a replaced text is never kept
+    // alive by its neighbours.
+    static constexpr std::size_t kSharedBlockLimit = 64;
+
+    template<typename T>
+    using Block = std::shared_ptr<std::deque<T>>;
+
+    template<typename T, typename Content>
+    static SharedImmutable<T> keep(Block<T>& block, Content&& content)
+    {
+        if (!block)
+            block = std::make_shared<std::deque<T>>();
+        T const& kept = block->emplace_back(std::forward<Content>(content));
+        return SharedImmutable<T>(std::shared_ptr<T const>(block, &kept));
+    }
+
     std::string_view m_bytes;
     std::size_t m_pos { 0 };
     std::string m_error;
+    Block<std::string> m_texts;
+    Block<Bytes> m_bytes_read;
 };
 
 }

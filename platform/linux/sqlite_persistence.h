@@ -105,7 +105,7 @@ private:
     void set_aside(std::string const& reason, StoreContents const* keep);
     bool write_contents(ChangeSet const& changes, bool complete);
     StoreProblem write_piece(std::string const& key, std::int64_t id, List const&, std::size_t begin, std::size_t count);
-    StoreProblem write_list(std::string const& key, List const&, bool complete, std::map<std::string, std::optional<stored::PiecedList>>& staged);
+    StoreProblem write_list(std::string const& key, Value const& list, bool complete, std::map<std::string, std::optional<stored::PiecedList>>& staged);
     void check_log_file();
     void remember_log_file();
     void set_trouble(std::string reason, int code);

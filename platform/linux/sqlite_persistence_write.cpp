@@ -192,17 +192,18 @@ StoreProblem SqlitePersistence::write_piece(std::string const& key, std::int64_t
 // Writes a long list in pieces. Against the pieces written last, only those
 // that hold a changed, added or removed element are written again, and the
 // list of pieces only when pieces were added, removed or resized.
-StoreProblem SqlitePersistence::write_list(std::string const& key, List const& list, bool complete,
+StoreProblem SqlitePersistence::write_list(std::string const& key, Value const& value, bool complete,
     std::map<std::string, std::optional<stored::PiecedList>>& staged)
 {
-    stored::PiecedList next { list, {}, {} };
+    stored::PiecedList next { value, {}, {} };
+    List const& list = next.values();
     auto const found = complete ? m_pieced.end() : m_pieced.find(key);
     std::size_t const m = list.size();
     std::size_t first = 0, last = 0, span_start = 0, span_end = 0, new_end = m;
     stored::PiecedList const* old = nullptr;
-    if (found != m_pieced.end() && !found->second.values.empty()) {
+    if (found != m_pieced.end() && !found->second.values().empty()) {
         old = &found->second;
-        auto const& values = old->values;
+        auto const& values = old->values();
         std::size_t const n = values.size();
         // The common start and end; a one-script change leaves at most one
         // element between them.
@@ -245,7 +246,7 @@ StoreProblem SqlitePersistence::write_list(std::string const& key, List const& l
         if (same_shape) {
             id = old->ids[first + k];
             changed = !std::equal(list.begin() + std::ptrdiff_t(at), list.begin() + std::ptrdiff_t(at + counts[k]),
-                old->values.begin() + std::ptrdiff_t(at), same);
+                old->values().begin() + std::ptrdiff_t(at), same);
         } else {
             id = m_next_id++;
         }
@@ -301,7 +302,7 @@ bool SqlitePersistence::write_contents(ChangeSet const& changes, bool complete)
         StoreProblem problem;
         auto const old = complete ? m_pieced.end() : m_pieced.find(key);
         if (value && stored::kept_in_pieces(*value)) {
-            problem = write_list(key, value->as_list(), complete, staged);
+            problem = write_list(key, *value, complete, staged);
         } else {
             if (old != m_pieced.end()) {
                 for (auto id : old->second.ids) {

@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -94,7 +96,7 @@ StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& content
                 if (row->value)
                     contents.values.insert_or_assign(key, std::move(*row->value));
                 else
-                    contents.pieced[key] = { {}, std::move(row->ids), std::move(row->counts) };
+                    contents.pieced[key] = { Value(List {}), std::move(row->ids), std::move(row->counts) };
             }
             if (!why.empty()) {
                 contents.lost.push_back("\"" + key + "\": " + why);
@@ -148,24 +150,25 @@ StoreProblem StoreFile::read_table_rows(bool store_table, StoreContents& content
         std::size_t total = 0;
         for (auto count : list.counts)
             total += count;
-        list.values.reserve(total);
+        List values;
+        values.reserve(total);
         std::size_t i = 0;
         for (; i < list.ids.size(); ++i) {
             auto found = piece_values.find(list.ids[i]);
             if (found == piece_values.end() || found->second.size() != list.counts[i])
                 break;
-            for (auto& element : found->second)
-                list.values.push_back(std::move(element));
+            std::move(found->second.begin(), found->second.end(), std::back_inserter(values));
             piece_values.erase(found);
         }
         if (i < list.ids.size()) {
-            contents.lost.push_back("\"" + key + "\": elements from " + std::to_string(list.values.size()) + " of " + std::to_string(total)
+            contents.lost.push_back("\"" + key + "\": elements from " + std::to_string(values.size()) + " of " + std::to_string(total)
                 + " cannot be read; the list is cut short there");
             contents.lost_keys.insert(key);
             list.ids.resize(i);
             list.counts.resize(i);
         }
-        contents.values.insert_or_assign(key, Value(list.values));
+        list.list = Value(std::move(values));
+        contents.values.insert_or_assign(key, list.list);
     }
     return {};
 }

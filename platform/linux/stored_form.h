@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cw::stored {
@@ -69,11 +70,14 @@ std::optional<List> read_piece(std::int64_t id, std::string_view bytes, std::str
 namespace cw::stored {
 
 // A list kept in pieces, as it was last read or written: its elements, and
-// the id and element count of each piece.
+// the id and element count of each piece. The list value shares its storage
+// with the store's own copy, so keeping it costs no copy of the elements.
 struct PiecedList {
-    List values;
+    Value list { List {} };
     std::vector<std::int64_t> ids;
     std::vector<std::size_t> counts;
+
+    List const& values() const { return std::as_const(list).as_list(); }
 };
 
 }

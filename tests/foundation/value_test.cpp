@@ -54,3 +54,18 @@ TEST(Value, SharedStorageIsCopiedOnChange)
     empty_list.as_list().push_back(1);
     EXPECT_EQ(empty_list, Value(List { 1 }));
 }
+
+// Byte strings share like strings: a copy is the same storage, and giving
+// a copy new bytes leaves the original as it was.
+TEST(Value, BytesAreSharedAndReadAsCopies)
+{
+    Value original(Bytes { std::string("\x01\x00\xff colour archive", 19) });
+    Value copy = original;
+    EXPECT_TRUE(copy.same_storage(original));
+    EXPECT_EQ(copy, original);
+    copy = Value(Bytes { "other" });
+    EXPECT_EQ(original.as_bytes().data, std::string("\x01\x00\xff colour archive", 19));
+    EXPECT_FALSE(copy.same_storage(original));
+    EXPECT_EQ(Value(Bytes {}), Value(Bytes { "" }));
+    EXPECT_NE(Value(Bytes { "a" }), Value(Bytes { "b" }));
+}

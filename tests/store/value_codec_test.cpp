@@ -142,3 +142,33 @@ TEST(ValueCodec, FlippedBytesNeverCrashTheDecoder)
 
 }
 }
+
+namespace cw {
+namespace {
+
+// Short strings and bytes read from one blob share one block: each value
+// still reads as its own copy, and outlives the list it came in.
+TEST(ValueCodec, DecodedValuesOutliveTheirBlobAndReadAsCopies)
+{
+    List titles;
+    for (int i = 0; i < 40; ++i)
+        titles.emplace_back(i % 2 ? Value("Title " + std::to_string(i)) : Value(Bytes { "colour " + std::to_string(i) }));
+    titles.emplace_back(std::string(3000, 'x'));
+    auto decoded = decode_value(*encode_value(Value(titles)));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, Value(titles));
+    Value kept = decoded->as_list()[7];
+    Value colour = decoded->as_list()[8];
+    Value text = decoded->as_list().back();
+    Value copy = *decoded;
+    copy.as_list()[7] = Value("Renamed");
+    EXPECT_EQ(decoded->as_list()[7], Value("Title 7"));
+    decoded.reset();
+    copy = Value(List {});
+    EXPECT_EQ(kept, Value("Title 7"));
+    EXPECT_EQ(colour, Value(Bytes { "colour 8" }));
+    EXPECT_EQ(text.as_string(), std::string(3000, 'x'));
+}
+
+}
+}
