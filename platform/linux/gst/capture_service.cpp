@@ -43,6 +43,14 @@ void GstCaptureService::log(std::string const& line) const
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+void GstCaptureService::deliver(std::function<void()> finish)
+{
+    if (m_options.deliver)
+        m_options.deliver(std::move(finish));
+    else
+        m_worker->post(std::move(finish));
+}
+
 std::unique_ptr<CaptureSession> GstCaptureService::make_session()
 {
     return std::make_unique<GstCaptureSession>(*this);

@@ -10,7 +10,11 @@
 // Everything that touches GStreamer happens on the service's worker
 // thread. Sessions and outputs are used from the main thread, as the
 // screens use them, and never wait for a camera except in `start_running`.
-// A take's finish reaches its delegate on the worker thread.
+//
+// A take is written to a file of its own beside the file the screen asked
+// for, and is moved there only when its finish is delivered, in the same
+// step. So the screen can remove that file at its next start, while the
+// last take is still being finished, without losing it.
 
 #include "platform/linux/gst/devices.h"
 #include "platform/linux/gst/preview_feed.h"
@@ -42,6 +46,11 @@ struct CaptureOptions {
     std::function<void(std::string const&)> log;
     // Where V4L2 device nodes are looked for.
     std::string device_folder { "/dev" };
+    // Where a take's finish (the move of its file into place, then the
+    // delegate) runs: the live program gives its main queue, where the
+    // screen also removes and copies that file, so the two never
+    // interleave. None: the worker thread.
+    std::function<void(std::function<void()>)> deliver;
 };
 
 class GstCaptureService final : public CaptureService {
@@ -63,6 +72,8 @@ public:
     std::optional<AudioSource> audio_source_of(CaptureDevice const&) const;
     WorkerThread& worker() { return *m_worker; }
     void log(std::string const& line) const;
+    // Runs a take's finish where the options say.
+    void deliver(std::function<void()> finish);
 
 private:
     CaptureOptions m_options;

@@ -11,6 +11,7 @@ GstServices make_gst_services(GstServiceOptions options, std::shared_ptr<Permiss
     capture.test_camera = options.test_camera;
     capture.camera_positions = std::move(options.camera_positions);
     capture.log = options.log;
+    capture.deliver = std::move(options.deliver_takes);
     FolderPhotoLibrary::AccessCheck photo_access;
     if (permissions) {
         capture.access_granted = [permissions](CaptureMediaType type) {
