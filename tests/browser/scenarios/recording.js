@@ -27,13 +27,16 @@ function takes(dataDir) {
 }
 
 // One run of `seconds`; answers how long it lasted between the two taps.
+// With `expectedTakes`, waits until the program lists that many takes.
 async function run(t, page, seconds, expectedTakes) {
   await tap(page, t.onTop('[data-name="startButton"]'));
   const started = Date.now();
   await sleep(seconds * 1000);
   await tap(page, t.onTop('[data-name="stopButton"]'));
   const lasted = (Date.now() - started) / 1000;
-  await t.waitFor(page, async (n) => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === n, expectedTakes);
+  if (expectedTakes !== undefined) {
+    await t.waitFor(page, async (n) => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === n, expectedTakes);
+  }
   return lasted;
 }
 
@@ -70,15 +73,15 @@ export const scenarios = [
     },
   },
   {
+    // The second start comes at once, while the first take may still be
+    // being finished: it must not cost the first take.
     name: 'two runs in a row give two movies',
     args: ['--camera', 'test'],
-    // A known fault, open in the camera issue: of two takes made one right
-    // after the other, one file can go missing after it was listed.
-    seed: (where) => (process.env.CUEWRIGHT_KNOWN_FAULTS ? seed(where) : { skip: 'known fault: the second of two quick takes can be lost (set CUEWRIGHT_KNOWN_FAULTS=1 to run)' }),
+    seed,
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
       await t.openRecordingPrompter(page);
-      const first = await run(t, page, 5, 1);
+      const first = await run(t, page, 5);
       const second = await run(t, page, 5, 2);
       await t.until(async () => takes(t.server.dataDir).length === 2, 'two takes in the saved-video folder');
       for (const file of takes(t.server.dataDir)) checkMovie(file, 5, Math.max(first, second));
