@@ -4,44 +4,11 @@
 // second, H.264 with AAC sound; a run past the cap ends at 60 seconds.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
-import path from 'node:path';
-import { onTop, tap } from '../harness.js';
+import { hasFfmpeg, probe, recordRun as run, takes } from '../movies.js';
 import { seedLibrary } from '../library.js';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function probe(file) {
-  const out = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name,width,height,avg_frame_rate',
-    '-show_entries', 'format=duration', '-of', 'json', file]).toString();
-  const info = JSON.parse(out);
-  const video = info.streams.find((s) => s.codec_type === 'video');
-  const audio = info.streams.find((s) => s.codec_type === 'audio');
-  return { duration: Number(info.format.duration), video, audio };
-}
-
-function takes(dataDir) {
-  const folder = path.join(dataDir, 'Documents', 'SavedVideos');
-  return readdirSync(folder).filter((name) => name.endsWith('.mov')).map((name) => path.join(folder, name));
-}
-
-// One run of `seconds`; answers how long it lasted between the two taps.
-// With `expectedTakes`, waits until the program lists that many takes.
-async function run(t, page, seconds, expectedTakes) {
-  await tap(page, t.onTop('[data-name="startButton"]'));
-  const started = Date.now();
-  await sleep(seconds * 1000);
-  await tap(page, t.onTop('[data-name="stopButton"]'));
-  const lasted = (Date.now() - started) / 1000;
-  if (expectedTakes !== undefined) {
-    await t.waitFor(page, async (n) => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === n, expectedTakes);
-  }
-  return lasted;
-}
-
 const seed = ({ program, dataDir }) => {
-  if (spawnSync('sh', ['-c', 'command -v ffprobe']).status !== 0) return { skip: 'needs ffprobe (ffmpeg)' };
+  if (!hasFfmpeg()) return { skip: 'needs ffprobe (ffmpeg)' };
   seedLibrary(program, dataDir, [{ title: 'Take one', text: 'Lights, camera.' }]);
   return {};
 };
