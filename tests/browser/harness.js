@@ -350,13 +350,10 @@ export async function promptWithSetting(page, name, questions, grant = () => tru
   await waitForTop(page, 'scriptViewController');
 }
 
-// A prompter that records: recording on, the camera, microphone and photo
-// library allowed, and the prompter opened again, because it sets its camera
-// up when it opens and so films with the access just given.
-// `grant(kind)` answers the questions; all are allowed by default.
+// A prompter that records: recording switched on in its settings, with the
+// camera, microphone and photo library allowed (`grant(kind)` answers each
+// question; all are allowed by default). The prompter set its camera up when
+// it opened, before the questions; it films with the access given since.
 export async function openRecordingPrompter(page, grant = () => true) {
   await promptWithSetting(page, 'videoSwitch', 3, grant);
-  await tap(page, onTop('.navbar-back'));
-  await waitForTop(page, 'ViewController');
-  await openPrompter(page);
 }

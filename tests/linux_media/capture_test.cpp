@@ -97,7 +97,7 @@ TEST_F(CaptureTest, TheCameraToggleChangesTheNextTake)
 TEST_F(CaptureTest, ARefusedCameraRecordsSoundOnly)
 {
     CaptureOptions options;
-    options.access_granted = [](CaptureMediaType type) { return type == CaptureMediaType::Audio; };
+    options.access = [](CaptureMediaType type) { return type == CaptureMediaType::Audio ? gst::CaptureAccess::Granted : gst::CaptureAccess::Refused; };
     make(options);
     std::optional<CaptureError> error;
     EXPECT_FALSE(service->device_input_with_device(camera_at(CaptureDevicePosition::Front), error));
@@ -115,6 +115,27 @@ TEST_F(CaptureTest, ARefusedCameraRecordsSoundOnly)
     ASSERT_TRUE(movie.audio.has_value());
     EXPECT_GT(movie.duration, 0.8);
     EXPECT_TRUE(service->preview()->latest().jpeg.empty()) << "no camera, no preview picture";
+}
+
+TEST_F(CaptureTest, ACameraNotYetDecidedFilmsFromTheFirstTakeAfterAccessIsGranted)
+{
+    std::atomic<gst::CaptureAccess> camera_access { gst::CaptureAccess::Undecided };
+    CaptureOptions options;
+    options.access = [&](CaptureMediaType type) { return type == CaptureMediaType::Video ? camera_access.load() : gst::CaptureAccess::Granted; };
+    make(options);
+    set_up_like_prompter();
+    ASSERT_TRUE(camera) << "an input for a camera not yet decided";
+    session->start_running();
+    record(folder.file("before.mov"), 0.5);
+    camera_access = gst::CaptureAccess::Granted;
+    record(folder.file("after.mov"), 0.5);
+
+    auto before = probe(folder.file("before.mov"));
+    EXPECT_FALSE(before.video) << "no picture before the answer";
+    EXPECT_TRUE(before.audio);
+    auto after = probe(folder.file("after.mov"));
+    EXPECT_TRUE(after.video);
+    EXPECT_EQ(after.frame_rate(), "20/1");
 }
 
 TEST_F(CaptureTest, RecordingThatCannotStartFinishesAtOnceWithoutTheSuccessFlag)

@@ -31,6 +31,9 @@ namespace cw::gst {
 
 class WorkerThread;
 
+// What the presenter answered about the camera or the microphone.
+enum class CaptureAccess { Granted, Refused, Undecided };
+
 struct CaptureOptions {
     // Test patterns as a front and a back camera and a test tone as the
     // microphone, for machines without a camera and for CI.
@@ -39,8 +42,11 @@ struct CaptureOptions {
     // cameras not named here get theirs from their name.
     std::map<std::string, CaptureDevicePosition> camera_positions;
     // Whether the presenter lets Cuewright use the camera or the
-    // microphone; none means yes. Asked whenever an input is made.
-    std::function<bool(CaptureMediaType)> access_granted;
+    // microphone; none means yes. A refused device gets no input. One not
+    // yet decided gets one, which films only once access is granted: each
+    // take (and the preview) asks again when it starts. So a screen set up
+    // before the presenter was asked records with the answer given later.
+    std::function<CaptureAccess(CaptureMediaType)> access;
     // Where the back end reports what it could not do (a camera that does
     // not start, a take that failed). None: stderr.
     std::function<void(std::string const&)> log;
@@ -70,6 +76,8 @@ public:
     // For sessions and outputs.
     std::optional<VideoSource> video_source_of(CaptureDevice const&) const;
     std::optional<AudioSource> audio_source_of(CaptureDevice const&) const;
+    // Whether a pipeline may use the device's kind now.
+    bool may_use(CaptureMediaType) const;
     WorkerThread& worker() { return *m_worker; }
     void log(std::string const& line) const;
     // Runs a take's finish where the options say.

@@ -157,6 +157,10 @@ PipelineSettings GstCaptureSession::take_settings(std::string const& url, int fp
 {
     PipelineSettings settings;
     for (auto const& input : m_inputs) {
+        // An input made before the presenter answered films only once
+        // access is granted.
+        if (!m_service.may_use(input->device->media_type))
+            continue;
         if (input->device->media_type == CaptureMediaType::Video)
             settings.video = m_service.video_source_of(*input->device);
         else

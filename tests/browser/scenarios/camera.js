@@ -1,7 +1,8 @@
 // The camera in the live program, with GStreamer's test cameras (--camera
 // test): the toggle films the other camera in the next take, a nearly full
 // disk ends a take early and keeps it, and a camera the presenter refused
-// leaves takes with sound only.
+// leaves takes with sound only. (Each prompter here set its camera up before
+// recording was allowed in its settings, and films all the same.)
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
