@@ -3,6 +3,9 @@
 
 #include "tests/linux_media/capture_fixture.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace cw::testing {
 namespace {
 
@@ -27,6 +30,38 @@ TEST_F(CaptureTest, AFiveSecondTakeIsAQuickTimeMovieOf640x480At20FramesPerSecond
     EXPECT_NEAR(movie.video_duration(), 5.0, 0.3);
     ASSERT_TRUE(movie.audio);
     EXPECT_EQ(movie.audio->value("codec_name", ""), "aac");
+}
+
+// The niceness of each thread of this process.
+std::vector<int> thread_niceness()
+{
+    std::vector<int> values;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // Field 19, counted after the command name in parentheses.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) { }
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+TEST_F(CaptureTest, PicturesAreEncodedOnNicerThreadsThanTheRestOfTheProgram)
+{
+    make();
+    set_up_like_prompter();
+    session->start_running();
+    start(folder.file("output.mov"));
+    ASSERT_TRUE(wait_recorded(0.5));
+    auto niceness = thread_niceness();
+    output->stop_recording();
+    finishes.wait_for(1);
+
+    // The take's encoder and the preview's.
+    EXPECT_GE(std::count(niceness.begin(), niceness.end(), 10), 2);
 }
 
 TEST_F(CaptureTest, TheLengthLimitEndsTheTakeWithAFinishedFileAndTheSuccessFlag)
