@@ -109,6 +109,10 @@ void LinuxPlatform::install(AppContext& context)
     gst::GstServiceOptions camera;
     camera.test_camera = m_options.test_camera;
     camera.log = [&log = context.log](std::string const& line) { log.line(line); };
+    // The prompter removes and copies its temporary take on the main
+    // thread; a take's file moves into place there too, so a quick second
+    // start cannot remove the first take before it is kept.
+    camera.deliver_takes = [&loop](std::function<void()> finish) { loop.post(std::move(finish)); };
     m_gst = std::make_unique<gst::GstServices>(gst::make_gst_services(std::move(camera), permissions));
     m_gst->install(services);
     add("camera", m_options.test_camera ? "GStreamer test pictures and tone" : "GStreamer: V4L2 cameras and the PulseAudio microphone");

@@ -179,6 +179,7 @@ void SimMovieFileOutput::finish(std::optional<CaptureError> error)
     auto recording = std::move(*m_recording);
     m_recording.reset();
     bool written = !error || error->recording_successfully_finished.value_or(true);
+    std::optional<std::string> file;
     if (written) {
         auto* loop = m_service.loop();
         double elapsed = (loop ? loop->now() : 0.0) - recording.started_at;
@@ -192,16 +193,18 @@ void SimMovieFileOutput::finish(std::optional<CaptureError> error)
         movie.camera = recording.camera == CaptureDevicePosition::Front ? "front"
             : recording.camera == CaptureDevicePosition::Back           ? "back"
                                                                         : "none";
-        files::write(recording.url, encode_test_movie(movie));
+        file = encode_test_movie(movie);
         if (auto& free = m_service.free_disk_space)
             *free -= static_cast<std::int64_t>(elapsed * SimCaptureService::bytes_per_second);
     }
-    deliver(recording.url, recording.delegate, recording.alive, std::move(error));
+    deliver(recording.url, std::move(file), recording.delegate, recording.alive, std::move(error));
 }
 
-void SimMovieFileOutput::deliver(std::string url, CaptureFileOutputRecordingDelegate* delegate, std::weak_ptr<void> alive, std::optional<CaptureError> error)
+void SimMovieFileOutput::deliver(std::string url, std::optional<std::string> movie, CaptureFileOutputRecordingDelegate* delegate, std::weak_ptr<void> alive, std::optional<CaptureError> error)
 {
-    m_service.queue().post([self = shared_from_this(), url = std::move(url), delegate, alive = std::move(alive), error = std::move(error)] {
+    m_service.queue().post([self = shared_from_this(), url = std::move(url), movie = std::move(movie), delegate, alive = std::move(alive), error = std::move(error)] {
+        if (movie)
+            files::write(url, *movie);
         if (alive.lock())
             delegate->captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(*self, url, error);
     });

@@ -5,8 +5,10 @@
 // camera access is granted and how much disk space is free. The movie-file
 // output counts recording time on the run loop's virtual clock, ends a take
 // by itself at its maximum duration or when the free space would fall below
-// its limit, writes a test movie (test_movie.h) at the output URL, and
-// delivers the finish on the platform queue.
+// its limit, and delivers the finish on the platform queue. As the live
+// back end does, the take's file (a test movie, test_movie.h) appears at the
+// output URL only when its finish is delivered: a start that removes the
+// URL while the last take is still on its way does not lose that take.
 
 #include "platform/foundation/run_loop.h"
 #include "platform/services/capture_session.h"
@@ -124,7 +126,9 @@ private:
         LoopHandle limit;
     };
     void finish(std::optional<CaptureError>);
-    void deliver(std::string url, CaptureFileOutputRecordingDelegate*, std::weak_ptr<void>, std::optional<CaptureError>);
+    // `movie`: the take's file to write at `url` first, none for a take
+    // that wrote nothing.
+    void deliver(std::string url, std::optional<std::string> movie, CaptureFileOutputRecordingDelegate*, std::weak_ptr<void>, std::optional<CaptureError>);
 
     SimCaptureService& m_service;
     SimCaptureSession* m_session { nullptr };

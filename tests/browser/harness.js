@@ -39,10 +39,13 @@ export function findProgram() {
 // once it printed its address. Scenarios check the store through the
 // page's socket, so the program takes the automation protocol (behind its
 // token) unless `automation` is false.
-export async function startServer({ program, args = [], dataDir, automation = true, env = {} } = {}) {
+// `wrapper`: a command that runs the program (given last, with its
+// options), as `unshare` does; it must exec it, so signals reach it.
+export async function startServer({ program, args = [], dataDir, automation = true, env = {}, wrapper = [] } = {}) {
   const folder = dataDir || mkdtempSync(path.join(tmpdir(), 'cuewright-browser-'));
   const options = ['--port', '0', '--data-dir', folder, ...(automation ? ['--automation'] : []), ...args];
-  const child = spawn(program, options, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  const [command, ...commandArgs] = [...wrapper, program, ...options];
+  const child = spawn(command, commandArgs, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let output = '';
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
@@ -115,6 +118,12 @@ export function state(page) {
 }
 
 export async function waitFor(page, predicate, argument) {
+  // waitForFunction takes the promise an async check returns for a yes at
+  // once, so such a check is polled from here, awaited each time.
+  if (predicate.constructor.name === 'AsyncFunction') {
+    await until(async () => Boolean(await page.evaluate(predicate, argument)), `the page to see ${predicate}`);
+    return;
+  }
   await page.waitForFunction(predicate, argument, { timeout: TIMEOUT_MS, polling: 50 });
 }
 
@@ -302,16 +311,23 @@ export function sameColour(actual, expected, tolerance = 3) {
 // once its own prompt is the one drawn (a tap must not land on the prompt
 // of a question just answered).
 export async function allowQuestions(page, count) {
+  await answerQuestions(page, count, () => true);
+}
+
+// Answers `count` permission questions as they come: `grant(kind)` says
+// whether to allow the one about `kind` ("camera", "microphone", ...).
+export async function answerQuestions(page, count, grant) {
   for (let asked = 0; asked < count; asked += 1) {
-    await waitFor(page, () => {
-      const kind = window.cuewright.state.permissionQuestions[0];
+    const kind = await page.waitForFunction(() => {
+      const asking = window.cuewright.state.permissionQuestions[0];
       const prompt = document.querySelector('.system-prompt');
-      return kind && prompt && prompt.dataset.question === `permission:${kind}`;
-    });
+      return asking && prompt && prompt.dataset.question === `permission:${asking}` && asking;
+    }, undefined, { timeout: TIMEOUT_MS, polling: 50 }).then((handle) => handle.jsonValue());
+    const action = grant(kind) ? 'Allow' : 'Don\u2019t Allow';
     // A tap the page lost (the machine under load) is tapped again, as a
     // person would; the question must go within a few tries.
     for (let tries = 0; ; tries += 1) {
-      await tap(page, '.system-prompt [data-action="Allow"]');
+      await tap(page, `.system-prompt [data-action="${action}"]`);
       try {
         await page.waitForFunction((n) => window.cuewright.state.permissionQuestions.length <= n, count - asked - 1, { timeout: 5000 });
         break;
@@ -325,21 +341,19 @@ export async function allowQuestions(page, count) {
 // Opens the prompter and switches one of its script's settings on in the
 // settings sheet (`magicSwitch`, `videoSwitch`, ...), allowing the
 // `questions` the platform then asks; back on the prompter.
-export async function promptWithSetting(page, name, questions) {
+export async function promptWithSetting(page, name, questions, grant = () => true) {
   await openPrompter(page);
   await openSettings(page);
   await tap(page, onTop(`[data-name="${name}"]`));
-  await allowQuestions(page, questions);
+  await answerQuestions(page, questions, grant);
   await tap(page, onTop('[data-name="closeButton"]'));
   await waitForTop(page, 'scriptViewController');
 }
 
-// A prompter that records: recording on, the camera, microphone and photo
-// library allowed, and the prompter opened again, because it sets its camera
-// up when it opens and so films with the access just given.
-export async function openRecordingPrompter(page) {
-  await promptWithSetting(page, 'videoSwitch', 3);
-  await tap(page, onTop('.navbar-back'));
-  await waitForTop(page, 'ViewController');
-  await openPrompter(page);
+// A prompter that records: recording switched on in its settings, with the
+// camera, microphone and photo library allowed (`grant(kind)` answers each
+// question; all are allowed by default). The prompter set its camera up when
+// it opened, before the questions; it films with the access given since.
+export async function openRecordingPrompter(page, grant = () => true) {
+  await promptWithSetting(page, 'videoSwitch', 3, grant);
 }

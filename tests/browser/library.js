@@ -14,7 +14,8 @@ function tool(program, relative) {
   return found;
 }
 
-// Fills the store in `dataDir` with `scripts`: [{ title, text }].
+// Fills the store in `dataDir` with `scripts`: [{ title, text, recording }]
+// (`recording`: the script films the presenter).
 export function seedLibrary(program, dataDir, scripts) {
   const sim = tool(program, 'sim/cuewright-sim');
   const store = tool(program, 'tools/cuewright-store');
@@ -38,6 +39,7 @@ export function seedLibrary(program, dataDir, scripts) {
     value.list = scripts.map((script) => {
       if (key === 'scriptTitlesArray') return { string: script.title };
       if (key === 'scriptTextArray') return { string: script.text };
+      if (key === 'isRecordingVideoArray') return { boolean: Boolean(script.recording) };
       return element;
     });
   }

@@ -2,22 +2,25 @@
 // Chromium and printed. A measurement, never a test: nothing here passes or
 // fails, so a busy machine can make a figure worse but never breaks a build.
 //
-//   node tests/browser/measure.js [--seconds 10] [--speed 50] [--scripts 1000]
+//   node tests/browser/measure.js [--seconds 10] [--speed 50] [--scripts 1000] [--only scrolling|recording|loading]
 //
 // 1. Scrolling: a long script runs for the given seconds while the page
 //    drives the display; for every painted frame the page records the text's
 //    offset. Reported: the share of frames that moved the text by exactly
 //    one step (speed / 100 points), and the server's processor time over
 //    the run as a share of one core.
-// 2. Loading: a library of the given number of scripts; reported is the
+// 2. Scrolling while recording: the same, while the test camera (--camera
+//    test) films a take; the take is then read back to show it was recorded.
+// 3. Loading: a library of the given number of scripts; reported is the
 //    time from the start of navigation until the page has drawn the first
 //    state and takes input (five loads).
 
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import * as harness from './harness.js';
 import { longText, seedLibrary } from './library.js';
+import { probe, takes, waitForTakes } from './movies.js';
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
@@ -29,6 +32,7 @@ const SPEED = option('speed', 50);
 const SCRIPTS = option('scripts', 1000);
 const VIEWPORT = { width: 1280, height: 800 };
 const CLOCK_TICKS = 100;
+const ONLY = process.argv.includes('--only') ? process.argv[process.argv.indexOf('--only') + 1] : '';
 
 function processorSeconds(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
@@ -40,10 +44,13 @@ function freshFolder() {
   return mkdtempSync(path.join(tmpdir(), 'cuewright-measure-'));
 }
 
-async function measureScrolling(program, browser) {
+// `recording`: the script films the presenter, with every access already
+// given, and the test camera.
+async function measureScrolling(program, browser, { recording = false } = {}) {
   const dataDir = freshFolder();
-  seedLibrary(program, dataDir, [{ title: 'Long talk', text: longText(3000) }]);
-  const server = await harness.startServer({ program, dataDir });
+  seedLibrary(program, dataDir, [{ title: 'Long talk', text: longText(3000), recording }]);
+  if (recording) writeFileSync(path.join(dataDir, 'permissions'), 'camera=granted\nmicrophone=granted\nphotoLibrary=granted\n');
+  const server = await harness.startServer({ program, dataDir, args: recording ? ['--camera', 'test'] : [] });
   try {
     const page = await harness.openPage(browser, server.url, VIEWPORT);
     await harness.tap(page, '[data-type="CustomCollectionViewCell"]');
@@ -61,6 +68,12 @@ async function measureScrolling(program, browser) {
     const log = await page.evaluate(() => { window.cuewright.recordFrames = false; return window.cuewright.frameLog; });
     const elapsed = (performance.now() - started) / 1000;
     const used = processorSeconds(server.child.pid) - before;
+    let take = null;
+    if (recording) {
+      await harness.tap(page, '[data-name="stopButton"]');
+      await waitForTakes(harness, page, 1);
+      take = probe(takes(dataDir)[0]);
+    }
     await page.close();
 
     // The step is computed in 32-bit floating point, then widened.
@@ -89,6 +102,7 @@ async function measureScrolling(program, browser) {
       framesPerSecond: frames / elapsed,
       longestFrameMs: Math.max(...intervals),
       serverCore: used / elapsed,
+      take,
     };
   } finally {
     await server.stop();
@@ -128,12 +142,17 @@ async function main() {
   if (!program) throw new Error('no cuewright program (set CUEWRIGHT_BIN or build build/web/cuewright)');
   const browser = await harness.launchBrowser();
   try {
-    const scrolling = await measureScrolling(program, browser);
-    console.log(`Scrolling, ${SECONDS} s at speed ${SPEED} (step ${scrolling.step} points):`);
-    console.log(`  ${scrolling.frames} frames painted (${scrolling.framesPerSecond.toFixed(1)} per second, longest ${scrolling.longestFrameMs.toFixed(1)} ms)`);
-    console.log(`  moved by exactly one step: ${scrolling.exact} (${(100 * scrolling.exact / scrolling.frames).toFixed(2)} %)`);
-    console.log(`  did not move: ${scrolling.still}; moved otherwise: ${scrolling.other}${scrolling.odd.length ? ` (${scrolling.odd.join(', ')})` : ''}`);
-    console.log(`  server processor time: ${(100 * scrolling.serverCore).toFixed(1)} % of one core`);
+    for (const recording of [false, true]) {
+      if (ONLY && ONLY !== (recording ? 'recording' : 'scrolling')) continue;
+      const scrolling = await measureScrolling(program, browser, { recording });
+      console.log(`Scrolling${recording ? ' while a take records' : ''}, ${SECONDS} s at speed ${SPEED} (step ${scrolling.step} points):`);
+      console.log(`  ${scrolling.frames} frames painted (${scrolling.framesPerSecond.toFixed(1)} per second, longest ${scrolling.longestFrameMs.toFixed(1)} ms)`);
+      console.log(`  moved by exactly one step: ${scrolling.exact} (${(100 * scrolling.exact / scrolling.frames).toFixed(2)} %)`);
+      console.log(`  did not move: ${scrolling.still}; moved otherwise: ${scrolling.other}${scrolling.odd.length ? ` (${scrolling.odd.join(', ')})` : ''}`);
+      console.log(`  server processor time: ${(100 * scrolling.serverCore).toFixed(1)} % of one core`);
+      if (scrolling.take) console.log(`  the take: ${scrolling.take.duration.toFixed(2)} s, ${scrolling.take.video?.width}x${scrolling.take.video?.height} at ${scrolling.take.video?.avg_frame_rate} fps`);
+    }
+    if (ONLY && ONLY !== 'loading') return;
     const loading = await measureLoading(program, browser);
     console.log(`Loading a library of ${SCRIPTS} scripts (state ${(loading.stateBytes / 1024).toFixed(0)} KiB):`);
     console.log(`  interactive after ${loading.times.map((t) => t.toFixed(0)).join(', ')} ms (median ${loading.median.toFixed(0)}, worst ${loading.worst.toFixed(0)})`);

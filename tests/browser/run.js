@@ -8,7 +8,8 @@
 // `killsServer: true` lets a scenario end the program itself.
 // `seed`, when given, fills the data folder before the program starts; it
 // may answer { env, cleanup } for the program's environment and what to
-// undo afterwards (a sound server, say), or { skip: reason }.
+// undo afterwards (a sound server, say), { wrapper } for a command that
+// runs the program (see harness.startServer), or { skip: reason }.
 // where `t` holds the server's `url`, the `browser`, `open(viewport)` for a
 // new page, and the harness helpers.
 //
@@ -56,7 +57,7 @@ async function main() {
           continue;
         }
         const args = typeof scenario.args === 'function' ? scenario.args({ dataDir }) : scenario.args || [];
-        const server = await harness.startServer({ program, dataDir, args, env: prepared.env || {} });
+        const server = await harness.startServer({ program, dataDir, args, env: prepared.env || {}, wrapper: prepared.wrapper || [] });
         const pages = [];
         const t = {
           ...harness,

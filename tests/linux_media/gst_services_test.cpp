@@ -37,6 +37,12 @@ TEST(GstServices, AccessFollowsThePermissionAnswersAndTheFirstSaveAsks)
     std::optional<CaptureError> error;
     EXPECT_FALSE(capture.device_input_with_device(capture.default_device_with_media_type(CaptureMediaType::Video), error));
     EXPECT_TRUE(capture.device_input_with_device(capture.default_device_with_media_type(CaptureMediaType::Audio), error));
+    // Not asked yet: the input is made, and films once access is granted.
+    permissions->set_camera_status(AuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(capture.device_input_with_device(capture.default_device_with_media_type(CaptureMediaType::Video), error));
+    EXPECT_FALSE(services.capture->may_use(CaptureMediaType::Video));
+    permissions->set_camera_status(AuthorizationStatus::Authorized);
+    EXPECT_TRUE(services.capture->may_use(CaptureMediaType::Video));
 
     std::ofstream(folder.file("take.mov")) << "movie";
     std::mutex mutex;

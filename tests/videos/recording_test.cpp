@@ -166,6 +166,33 @@ TEST_F(Recording, TwoRunsInARowMakeTwoFiles)
         << "each start adds a container; the earlier one stays, empty";
 }
 
+TEST_F(Recording, AStartBeforeTheLastTakeIsDeliveredLosesNeither)
+{
+    launch();
+    open_prompter();
+    ASSERT_TRUE(device->tap("startButton"));
+    loop.advance(3);
+    // Stop and start again at once: the second start clears the temporary
+    // file while the platform still holds the first take's finish.
+    auto press = [&](char const* name) {
+        auto* button = dynamic_cast<Button*>(device->find(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->tap();
+    };
+    press("stopButton");
+    press("startButton");
+    loop.advance(4);
+    ASSERT_TRUE(device->tap("stopButton"));
+
+    auto names = saved();
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<double> durations { read_movie(folder() + "/" + names[0]).duration, read_movie(folder() + "/" + names[1]).duration };
+    std::sort(durations.begin(), durations.end());
+    EXPECT_EQ(durations, (std::vector<double> { 3, 4 })) << "each take keeps its own picture";
+    auto lines = device->log().lines();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](auto const& line) { return line.starts_with("Error copying video"); }));
+}
+
 TEST_F(Recording, LimitsEndTheTakeButNotThePrompting)
 {
     struct Case {

@@ -4,8 +4,11 @@
 #include <gst/gst.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace cw::gst {
 
@@ -27,6 +30,11 @@ constexpr int preview_width = 320;
 constexpr int preview_height = 240;
 constexpr auto disk_check_interval = std::chrono::milliseconds(100);
 constexpr auto finish_timeout = std::chrono::seconds(5);
+// The threads that encode pictures (the take's and the preview's) run this
+// much nicer than the rest of the program, so that under load the main
+// thread, which steps the scrolling text, goes first. Capture and sound
+// keep their priority: a late picture is dropped, lost sound is heard.
+constexpr int encoding_niceness = 10;
 
 std::string camera_description(VideoSource const& source, PipelineSettings const& settings)
 {
@@ -64,7 +72,7 @@ std::string description(PipelineSettings const& settings)
             text += microphone_description(*settings.audio);
     }
     if (settings.video && settings.preview)
-        text += "vt. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true max-rate=" + std::to_string(preview_fps)
+        text += "vt. ! queue name=pq leaky=downstream max-size-buffers=2 ! videorate drop-only=true max-rate=" + std::to_string(preview_fps)
             + " ! videoscale ! video/x-raw,width=" + std::to_string(preview_width) + ",height=" + std::to_string(preview_height)
             + " ! jpegenc quality=70 ! appsink name=preview sync=false max-buffers=1 drop=true ";
     return text;
@@ -83,6 +91,21 @@ GstFlowReturn publish_preview(GstAppSink* sink, gpointer feed)
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
+}
+
+// Called on a streaming thread as it enters its loop: the encoding queues'
+// threads are made nicer. (On Linux a thread's own id names just that
+// thread.)
+void lower_encoding_thread(GstMessage* message)
+{
+    GstStreamStatusType status;
+    GstElement* owner = nullptr;
+    gst_message_parse_stream_status(message, &status, &owner);
+    if (status != GST_STREAM_STATUS_TYPE_ENTER || !owner)
+        return;
+    auto const* name = GST_OBJECT_NAME(owner);
+    if (name && (std::strcmp(name, "vq") == 0 || std::strcmp(name, "pq") == 0))
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), encoding_niceness);
 }
 
 std::int64_t steady_ns()
@@ -170,6 +193,8 @@ void CapturePipeline::watch_bus()
     auto* self = new std::weak_ptr<CapturePipeline>(weak_from_this());
     auto handler = [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
         auto type = GST_MESSAGE_TYPE(message);
+        if (type == GST_MESSAGE_STREAM_STATUS)
+            lower_encoding_thread(message);
         if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
             auto weak = *static_cast<std::weak_ptr<CapturePipeline>*>(data);
             if (auto pipeline = weak.lock()) {

@@ -43,6 +43,14 @@ void GstCaptureService::log(std::string const& line) const
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+void GstCaptureService::deliver(std::function<void()> finish)
+{
+    if (m_options.deliver)
+        m_options.deliver(std::move(finish));
+    else
+        m_worker->post(std::move(finish));
+}
+
 std::unique_ptr<CaptureSession> GstCaptureService::make_session()
 {
     return std::make_unique<GstCaptureSession>(*this);
@@ -74,13 +82,18 @@ CaptureDeviceInputRef GstCaptureService::device_input_with_device(CaptureDeviceR
         error = CaptureError { error_no_device, "Cannot Record: no device", std::nullopt };
         return nullptr;
     }
-    if (m_options.access_granted && !m_options.access_granted(device->media_type)) {
+    if (m_options.access && m_options.access(device->media_type) == CaptureAccess::Refused) {
         error = CaptureError { error_device_not_authorized,
             device->media_type == CaptureMediaType::Video ? "Cannot use the camera: access was refused" : "Cannot use the microphone: access was refused",
             std::nullopt };
         return nullptr;
     }
     return std::make_shared<CaptureDeviceInput>(CaptureDeviceInput { device });
+}
+
+bool GstCaptureService::may_use(CaptureMediaType type) const
+{
+    return !m_options.access || m_options.access(type) == CaptureAccess::Granted;
 }
 
 CaptureMovieFileOutputRef GstCaptureService::make_movie_file_output()

@@ -10,7 +10,11 @@
 // Everything that touches GStreamer happens on the service's worker
 // thread. Sessions and outputs are used from the main thread, as the
 // screens use them, and never wait for a camera except in `start_running`.
-// A take's finish reaches its delegate on the worker thread.
+//
+// A take is written to a file of its own beside the file the screen asked
+// for, and is moved there only when its finish is delivered, in the same
+// step. So the screen can remove that file at its next start, while the
+// last take is still being finished, without losing it.
 
 #include "platform/linux/gst/devices.h"
 #include "platform/linux/gst/preview_feed.h"
@@ -27,6 +31,9 @@ namespace cw::gst {
 
 class WorkerThread;
 
+// What the presenter answered about the camera or the microphone.
+enum class CaptureAccess { Granted, Refused, Undecided };
+
 struct CaptureOptions {
     // Test patterns as a front and a back camera and a test tone as the
     // microphone, for machines without a camera and for CI.
@@ -35,13 +42,21 @@ struct CaptureOptions {
     // cameras not named here get theirs from their name.
     std::map<std::string, CaptureDevicePosition> camera_positions;
     // Whether the presenter lets Cuewright use the camera or the
-    // microphone; none means yes. Asked whenever an input is made.
-    std::function<bool(CaptureMediaType)> access_granted;
+    // microphone; none means yes. A refused device gets no input. One not
+    // yet decided gets one, which films only once access is granted: each
+    // take (and the preview) asks again when it starts. So a screen set up
+    // before the presenter was asked records with the answer given later.
+    std::function<CaptureAccess(CaptureMediaType)> access;
     // Where the back end reports what it could not do (a camera that does
     // not start, a take that failed). None: stderr.
     std::function<void(std::string const&)> log;
     // Where V4L2 device nodes are looked for.
     std::string device_folder { "/dev" };
+    // Where a take's finish (the move of its file into place, then the
+    // delegate) runs: the live program gives its main queue, where the
+    // screen also removes and copies that file, so the two never
+    // interleave. None: the worker thread.
+    std::function<void(std::function<void()>)> deliver;
 };
 
 class GstCaptureService final : public CaptureService {
@@ -61,8 +76,12 @@ public:
     // For sessions and outputs.
     std::optional<VideoSource> video_source_of(CaptureDevice const&) const;
     std::optional<AudioSource> audio_source_of(CaptureDevice const&) const;
+    // Whether a pipeline may use the device's kind now.
+    bool may_use(CaptureMediaType) const;
     WorkerThread& worker() { return *m_worker; }
     void log(std::string const& line) const;
+    // Runs a take's finish where the options say.
+    void deliver(std::function<void()> finish);
 
 private:
     CaptureOptions m_options;

@@ -157,6 +157,10 @@ PipelineSettings GstCaptureSession::take_settings(std::string const& url, int fp
 {
     PipelineSettings settings;
     for (auto const& input : m_inputs) {
+        // An input made before the presenter answered films only once
+        // access is granted.
+        if (!m_service.may_use(input->device->media_type))
+            continue;
         if (input->device->media_type == CaptureMediaType::Video)
             settings.video = m_service.video_source_of(*input->device);
         else
@@ -205,9 +209,7 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
 
     auto refuse = [&](CaptureError error) {
         m_take_id = 0;
-        m_service.worker().post([self = shared_from_this(), url, delegate = &delegate, alive = std::move(delegate_alive), error] {
-            self->deliver(url, delegate, alive, error);
-        });
+        deliver(url, {}, &delegate, std::move(delegate_alive), error);
     };
     if (!m_session || !m_session->is_running())
         return refuse({ error_session_not_running, "Cannot Record", false });
@@ -218,11 +220,13 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
     if (m_min_free > 0 && free && *free < m_min_free)
         return refuse({ error_disk_full, "Not enough disk space", false });
 
-    auto settings = m_session->take_settings(url, m_connection.frames_per_second());
+    // The take's own file until it is delivered.
+    auto working = url + ".take-" + std::to_string(id);
+    auto settings = m_session->take_settings(working, m_connection.frames_per_second());
     settings.max_duration_ns = m_max_duration.valid() ? static_cast<std::int64_t>(std::llround(m_max_duration.seconds() * 1e9)) : 0;
     settings.min_free_bytes = m_min_free;
     m_engine = m_session->engine();
-    auto on_end = [self = shared_from_this(), id, url, delegate = &delegate, alive = std::move(delegate_alive)](TakeEnd end, std::string const& why) {
+    auto on_end = [self = shared_from_this(), id, url, working, delegate = &delegate, alive = std::move(delegate_alive)](TakeEnd end, std::string const& why) {
         int current = id;
         self->m_take_id.compare_exchange_strong(current, 0);
         std::optional<CaptureError> error;
@@ -234,7 +238,7 @@ void GstMovieFileOutput::start_recording_to_output_file_url(std::string const& u
             error = CaptureError { error_unknown, "Cannot Record: " + why, false };
             self->m_service.log("Capture: the take failed: " + why);
         }
-        self->deliver(url, delegate, alive, error);
+        self->deliver(url, working, delegate, alive, error);
     };
     m_service.worker().post([engine = m_engine, id, settings, on_end] { engine->record(id, settings, on_end); });
 }
@@ -255,10 +259,21 @@ MediaTime GstMovieFileOutput::recorded_duration() const
     return MediaTime::make(ns / 1'000'000, 1000);
 }
 
-void GstMovieFileOutput::deliver(std::string const& url, CaptureFileOutputRecordingDelegate* delegate, std::weak_ptr<void> const& alive, std::optional<CaptureError> error)
+void GstMovieFileOutput::deliver(std::string const& url, std::string const& working, CaptureFileOutputRecordingDelegate* delegate, std::weak_ptr<void> alive, std::optional<CaptureError> error)
 {
-    if (auto keep = alive.lock())
-        delegate->captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(*this, url, error);
+    m_service.deliver([self = shared_from_this(), url, working, delegate, alive = std::move(alive), error = std::move(error)] {
+        // The take replaces whatever is at its URL: nothing, when the
+        // screen removed the last take at this start, or a take already
+        // delivered. A take that wrote nothing (refused, or stopped before
+        // it began) leaves the URL alone.
+        // (A move that fails leaves nothing at the URL, and the screen's
+        // copy says so.)
+        std::error_code ignored;
+        if (!working.empty() && std::filesystem::exists(working, ignored))
+            std::filesystem::rename(working, url, ignored);
+        if (auto keep = alive.lock())
+            delegate->captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(*self, url, error);
+    });
 }
 
 }

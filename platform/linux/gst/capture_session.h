@@ -109,7 +109,9 @@ public:
     void inputs_changed() { m_connection.reset(); }
 
 private:
-    void deliver(std::string const& url, CaptureFileOutputRecordingDelegate*, std::weak_ptr<void> const&, std::optional<CaptureError>);
+    // Moves the take's own file (`working`, empty for none) to `url` and
+    // tells the delegate, in one step where the service delivers.
+    void deliver(std::string const& url, std::string const& working, CaptureFileOutputRecordingDelegate*, std::weak_ptr<void> alive, std::optional<CaptureError>);
 
     GstCaptureService& m_service;
     GstCaptureSession* m_session { nullptr };

@@ -11,11 +11,20 @@ GstServices make_gst_services(GstServiceOptions options, std::shared_ptr<Permiss
     capture.test_camera = options.test_camera;
     capture.camera_positions = std::move(options.camera_positions);
     capture.log = options.log;
+    capture.deliver = std::move(options.deliver_takes);
     FolderPhotoLibrary::AccessCheck photo_access;
     if (permissions) {
-        capture.access_granted = [permissions](CaptureMediaType type) {
-            return type == CaptureMediaType::Video ? permissions->camera_status() == AuthorizationStatus::Authorized
-                                                   : permissions->record_permission() == RecordPermission::Granted;
+        capture.access = [permissions](CaptureMediaType type) {
+            if (type == CaptureMediaType::Video) {
+                auto status = permissions->camera_status();
+                return status == AuthorizationStatus::Authorized ? CaptureAccess::Granted
+                    : status == AuthorizationStatus::NotDetermined ? CaptureAccess::Undecided
+                                                                   : CaptureAccess::Refused;
+            }
+            auto permission = permissions->record_permission();
+            return permission == RecordPermission::Granted ? CaptureAccess::Granted
+                : permission == RecordPermission::Undetermined ? CaptureAccess::Undecided
+                                                               : CaptureAccess::Refused;
         };
         photo_access = [permissions](std::function<void(bool)> answer) {
             auto status = permissions->photo_library_status();

@@ -26,6 +26,8 @@ struct GstServiceOptions {
     std::function<void(std::string const&)> log;
     // Where saved takes go; empty: the presenter's videos folder.
     std::string videos_folder;
+    // Where a take's finish runs (see CaptureOptions); none: the worker.
+    std::function<void(std::function<void()>)> deliver_takes;
 };
 
 struct GstServices {

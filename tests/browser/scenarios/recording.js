@@ -4,41 +4,11 @@
 // second, H.264 with AAC sound; a run past the cap ends at 60 seconds.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
-import path from 'node:path';
-import { onTop, tap } from '../harness.js';
+import { hasFfmpeg, probe, recordRun as run, takes } from '../movies.js';
 import { seedLibrary } from '../library.js';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function probe(file) {
-  const out = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name,width,height,avg_frame_rate',
-    '-show_entries', 'format=duration', '-of', 'json', file]).toString();
-  const info = JSON.parse(out);
-  const video = info.streams.find((s) => s.codec_type === 'video');
-  const audio = info.streams.find((s) => s.codec_type === 'audio');
-  return { duration: Number(info.format.duration), video, audio };
-}
-
-function takes(dataDir) {
-  const folder = path.join(dataDir, 'Documents', 'SavedVideos');
-  return readdirSync(folder).filter((name) => name.endsWith('.mov')).map((name) => path.join(folder, name));
-}
-
-// One run of `seconds`; answers how long it lasted between the two taps.
-async function run(t, page, seconds, expectedTakes) {
-  await tap(page, t.onTop('[data-name="startButton"]'));
-  const started = Date.now();
-  await sleep(seconds * 1000);
-  await tap(page, t.onTop('[data-name="stopButton"]'));
-  const lasted = (Date.now() - started) / 1000;
-  await t.waitFor(page, async (n) => (await window.cuewright.command({ cmd: 'takes' })).takes?.length === n, expectedTakes);
-  return lasted;
-}
-
 const seed = ({ program, dataDir }) => {
-  if (spawnSync('sh', ['-c', 'command -v ffprobe']).status !== 0) return { skip: 'needs ffprobe (ffmpeg)' };
+  if (!hasFfmpeg()) return { skip: 'needs ffprobe (ffmpeg)' };
   seedLibrary(program, dataDir, [{ title: 'Take one', text: 'Lights, camera.' }]);
   return {};
 };
@@ -70,15 +40,15 @@ export const scenarios = [
     },
   },
   {
+    // The second start comes at once, while the first take may still be
+    // being finished: it must not cost the first take.
     name: 'two runs in a row give two movies',
     args: ['--camera', 'test'],
-    // A known fault, open in the camera issue: of two takes made one right
-    // after the other, one file can go missing after it was listed.
-    seed: (where) => (process.env.CUEWRIGHT_KNOWN_FAULTS ? seed(where) : { skip: 'known fault: the second of two quick takes can be lost (set CUEWRIGHT_KNOWN_FAULTS=1 to run)' }),
+    seed,
     async run(t) {
       const page = await t.open({ width: 390, height: 844 });
       await t.openRecordingPrompter(page);
-      const first = await run(t, page, 5, 1);
+      const first = await run(t, page, 5);
       const second = await run(t, page, 5, 2);
       await t.until(async () => takes(t.server.dataDir).length === 2, 'two takes in the saved-video folder');
       for (const file of takes(t.server.dataDir)) checkMovie(file, 5, Math.max(first, second));
