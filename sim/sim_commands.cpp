@@ -163,7 +163,7 @@ static Json peer_data(Driver& driver, Json const& request)
     PeerID from { request.value("from", std::string("Cuewright_Driver")) };
     device.platform().queue.post([screen, alive = screen->weak_token(), bytes, from] {
         if (!alive.expired())
-            screen->sessionDidReceiveDataFromPeer(bytes, from);
+            screen->peer_receiver().sessionDidReceiveDataFromPeer(bytes, from);
     });
     driver.settle_everything();
     return {};
