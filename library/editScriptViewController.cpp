@@ -4,7 +4,6 @@
 #include "editScriptViewController.h"
 
 #include "library/library_records.h"
-#include "library/script_lists.h"
 #include "library/store_keys.h"
 #include "library/welcome_text.h"
 #include "platform/foundation/format.h"
@@ -118,8 +117,7 @@ void editScriptViewController::loadWorkingLists()
     auto& store = context().defaults;
     scriptText = store.list(keys::scriptTextArray);
     scriptTitles = store.list(keys::scriptTitlesArray);
-    load_settings_lists(store, { &textSizeArray, &isScrollNormalArray, &colorDataArray, &textColorDataArray,
-                                   &isMirrorModeArray, &isMagicScrollingArray, &isRecordingVideoArray });
+    settingsLists = ScriptSettingLists::load(store);
 }
 
 void editScriptViewController::chooseMode()
@@ -138,12 +136,6 @@ void editScriptViewController::chooseMode()
         bool known = scriptIndex >= 0 && static_cast<size_t>(scriptIndex) < scriptText.size();
         editTextView->set_text(known && scriptText[static_cast<size_t>(scriptIndex)].is_string() ? scriptText[static_cast<size_t>(scriptIndex)].as_string() : std::string {});
     }
-}
-
-std::array<List*, 7> editScriptViewController::settingsLists()
-{
-    return { &textSizeArray, &isScrollNormalArray, &colorDataArray, &textColorDataArray,
-        &isMirrorModeArray, &isMagicScrollingArray, &isRecordingVideoArray };
 }
 
 std::string editScriptViewController::generateUniqueIDForScriptName(std::string const& name) const

@@ -15,16 +15,17 @@
 // its text and keeps its settings. Leaving any other way stores nothing;
 // the bar's back control asks first when the text was changed.
 //
-// The editor keeps working copies of the nine parallel lists, loaded when
-// it loads, and writes each back whole.
+// The editor keeps working copies of the titles, the texts and the
+// per-script settings lists, loaded when it loads, and writes each back
+// whole.
 
+#include "library/script_settings_schema.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/back_guard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/screen.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -70,13 +71,7 @@ public:
 
     List scriptTitles;
     List scriptText;
-    List textSizeArray;
-    List isScrollNormalArray;
-    List colorDataArray;
-    List textColorDataArray;
-    List isMirrorModeArray;
-    List isMagicScrollingArray;
-    List isRecordingVideoArray;
+    ScriptSettingLists settingsLists;
 
 private:
     // The text shown when the editor opened, to tell typed changes.
@@ -88,8 +83,6 @@ private:
     void deleteConfirmed();
     void returnToHomeScreen();
     void layout();
-    // The seven settings lists, in the order of keys::perScriptSettings.
-    std::array<List*, 7> settingsLists();
 
     ObservationToken m_keyboard_show;
     ObservationToken m_keyboard_hide;

@@ -4,7 +4,6 @@
 
 #include "library/library_operations.h"
 #include "library/library_records.h"
-#include "library/script_start_values.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/alert_controller.h"
@@ -60,16 +59,8 @@ void editScriptViewController::saveScriptDataAtIndex(std::int64_t i)
 {
     auto& store = context().defaults;
     auto position = static_cast<size_t>(std::max<std::int64_t>(i, 0));
-    auto values = script_start_values();
-    auto lists = settingsLists();
-    for (size_t k = 0; k < lists.size(); ++k) {
-        auto& list = *lists[k];
-        if (list.size() > position)
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), values[k]);
-        else
-            list.push_back(values[k]);
-        store.set(keys::perScriptSettings[k], list);
-    }
+    settingsLists.insert_start_values_at(position);
+    settingsLists.store(store);
     store.set(keys::scriptTitlesArray, scriptTitles);
     store.set(keys::scriptTextArray, scriptText);
 }
@@ -113,13 +104,10 @@ void editScriptViewController::deleteConfirmed()
 
     erase_at(scriptText, position);
     erase_at(scriptTitles, position);
-    auto lists = settingsLists();
-    for (auto* list : lists)
-        erase_at(*list, position);
+    settingsLists.remove_at(position);
 
     auto& store = context().defaults;
-    for (size_t k = 0; k < lists.size(); ++k)
-        store.set(keys::perScriptSettings[k], *lists[k]);
+    settingsLists.store(store);
     store.set(keys::scriptTitlesArray, scriptTitles);
     store.set(keys::scriptTextArray, scriptText);
     remove_script_record_with_name(store, title);

@@ -10,15 +10,8 @@ ScriptLists ScriptLists::load(Defaults const& store)
     ScriptLists lists;
     lists.titles = store.list(keys::scriptTitlesArray);
     lists.texts = store.list(keys::scriptTextArray);
-    for (size_t i = 0; i < lists.settings.size(); ++i)
-        lists.settings[i] = store.list(keys::perScriptSettings[i]);
+    lists.settings = ScriptSettingLists::load(store);
     return lists;
-}
-
-void load_settings_lists(Defaults const& store, std::array<List*, 7> const& into)
-{
-    for (size_t i = 0; i < into.size(); ++i)
-        *into[i] = store.list(keys::perScriptSettings[i]);
 }
 
 static void erase_at(List& list, size_t k)
@@ -31,8 +24,7 @@ void ScriptLists::remove_at(size_t k)
 {
     erase_at(titles, k);
     erase_at(texts, k);
-    for (auto& list : settings)
-        erase_at(list, k);
+    settings.remove_at(k);
 }
 
 void ScriptLists::store_titles(Defaults& store) const
@@ -47,8 +39,7 @@ void ScriptLists::store_texts(Defaults& store) const
 
 void ScriptLists::store_settings(Defaults& store) const
 {
-    for (size_t i = 0; i < settings.size(); ++i)
-        store.set(keys::perScriptSettings[i], settings[i]);
+    settings.store(store);
 }
 
 }

@@ -3,8 +3,9 @@
 // The keys of the library store. Every screen names its keys from here.
 //
 // Scripts are two parallel lists, titles and texts; a script's index is its
-// position in the titles. The seven per-script settings lists hold one
-// element per script at the same index. The library list holds what the
+// position in the titles. The per-script settings lists hold one element
+// per script at the same index; their table, with each setting's kind and
+// start value, is library/script_settings_schema.h. The library list holds what the
 // home screen shows (script records and folder records in display order);
 // the folder list keeps a second copy of every folder record.
 
@@ -34,13 +35,6 @@ inline constexpr char CurrentlyViewing[] = "CurrentlyViewing";
 inline constexpr char scriptSpeedFormat[] = "Script-%ld-scriptSpeed";
 inline constexpr char canVideo[] = "canVideo";
 inline constexpr char hasHMirrorOn[] = "hasHMirrorOn";
-
-// The seven per-script settings lists, in the order a new script's start
-// values are appended.
-inline constexpr char const* perScriptSettings[] = {
-    textSizeArray, isScrollNormalArray, colorDataArray, textColorDataArray,
-    isMirrorModeArray, isMagicScrollingArray, isRecordingVideoArray,
-};
 
 }
 

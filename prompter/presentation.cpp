@@ -2,7 +2,7 @@
 
 #include "library/library_records.h"
 #include "library/notifications.h"
-#include "library/script_start_values.h"
+#include "library/script_settings_schema.h"
 #include "library/store_keys.h"
 #include "prompter/prompter_layout.h"
 #include "prompter/prompter_run.h"
@@ -15,14 +15,6 @@
 namespace cw {
 
 namespace {
-
-// Index into a per-script list, or none when the list has no element there.
-Value const* element_at(List const& list, std::int64_t index)
-{
-    if (index < 0 || static_cast<std::uint64_t>(index) >= list.size())
-        return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
 
 std::string describe_flags(List const& list)
 {
@@ -80,12 +72,10 @@ void PrompterPresentation::refresh(Refresh variant)
     m_outlets.videoMessageView->hidden = !store.boolean(keys::canVideo);
 
     auto scriptText = string_list(store.list(keys::scriptTextArray));
-    std::array<List, 7> lists;
-    for (size_t i = 0; i < lists.size(); ++i)
-        lists[i] = store.list(keys::perScriptSettings[i]);
-    auto const& isScrollNormalArray = lists[1];
-
     m_scriptIndex = store.integer(keys::currentlyEditingIndex);
+    m_settings = ScriptSettingsRow::load(store, m_scriptIndex);
+    auto const& isScrollNormalArray = m_settings.lists().list(keys::isScrollNormalArray);
+
     if (variant == Refresh::Appearance) {
         log.line(format("Is Scroll Normal %@", { describe_flags(isScrollNormalArray) }));
         log.line(format("Array count = %lu", { static_cast<std::uint64_t>(isScrollNormalArray.size()) }));
@@ -101,53 +91,27 @@ void PrompterPresentation::refresh(Refresh variant)
             { m_scriptIndex, static_cast<std::uint64_t>(scriptText.size()) }));
     }
 
-    readScriptSettings(lists);
-    auto const& settings = m_settings;
+    // A store whose lists are shorter than the script index (written by
+    // hand, or damaged) is shown with a new script's start values for the
+    // missing settings, and the log says which lists fell short.
+    if (auto missing = m_settings.short_lists(); !missing.empty())
+        log.line(format("Script index %ld is outside %@; using a new script's settings for them", { m_scriptIndex, missing }));
 
-    text.set_font_size(settings.textSize);
+    text.set_font_size(m_settings.number(keys::textSizeArray));
 
-    m_run.useScriptSettings(settings.isScrollNormal, settings.isMagicScrolling);
-    log.line(settings.isScrollNormal ? "Scrolling is normal" : "Scrolling is reversed");
+    bool scroll_normal = m_settings.flag(keys::isScrollNormalArray);
+    m_run.useScriptSettings(scroll_normal, m_settings.flag(keys::isMagicScrollingArray));
+    log.line(scroll_normal ? "Scrolling is normal" : "Scrolling is reversed");
 
     // A colour that cannot be read leaves the view's own colour in place.
-    if (auto background = unarchive_color(settings.colorData))
+    if (auto background = unarchive_color(m_settings.colour(keys::colorDataArray)))
         text.background = *background;
-    if (auto text_color = unarchive_color(settings.textColorData))
+    if (auto text_color = unarchive_color(m_settings.colour(keys::textColorDataArray)))
         text.text_color = *text_color;
 
     applyMirror(variant);
 
-    store.set_boolean(keys::canVideo, settings.isRecordingVideo);
-}
-
-// Reads this script's settings at the script index. A store whose lists
-// are shorter than the script index (written by hand, or damaged) is shown
-// with a new script's start values for the missing settings, and the log
-// says which lists fell short.
-void PrompterPresentation::readScriptSettings(std::array<List, 7> const& lists)
-{
-    auto const start = script_start_values();
-    Value values[7];
-    std::string missing;
-    for (size_t i = 0; i < 7; ++i) {
-        if (auto const* element = element_at(lists[i], m_scriptIndex)) {
-            values[i] = *element;
-        } else {
-            values[i] = start[i];
-            missing += missing.empty() ? "" : ", ";
-            missing += keys::perScriptSettings[i];
-        }
-    }
-    if (!missing.empty())
-        m_screen.context().log.line(format("Script index %ld is outside %@; using a new script's settings for them", { m_scriptIndex, missing }));
-
-    m_settings.textSize = values[0].to_double();
-    m_settings.isScrollNormal = values[1].to_boolean();
-    m_settings.colorData = values[2].is_bytes() ? values[2].as_bytes() : Bytes {};
-    m_settings.textColorData = values[3].is_bytes() ? values[3].as_bytes() : Bytes {};
-    m_settings.isMirrorMode = values[4].to_boolean();
-    m_settings.isMagicScrolling = values[5].to_boolean();
-    m_settings.isRecordingVideo = values[6].to_boolean();
+    store.set_boolean(keys::canVideo, m_settings.flag(keys::isRecordingVideoArray));
 }
 
 // Only one transform is in effect at a time. The vertical mirror wins at
@@ -157,7 +121,7 @@ void PrompterPresentation::readScriptSettings(std::array<List, 7> const& lists)
 void PrompterPresentation::applyMirror(Refresh variant)
 {
     auto& log = m_screen.context().log;
-    if (m_settings.isMirrorMode) {
+    if (m_settings.flag(keys::isMirrorModeArray)) {
         log.line("IS MIRROR!");
         m_outlets.ScriptTextView->transform = AffineTransform::scale(1, -1);
         return;

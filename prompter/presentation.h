@@ -14,10 +14,9 @@
 // only through its two notifications; the vertical mirror is a per-script
 // setting. Only one of them is in effect at a time.
 
+#include "library/script_settings_schema.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/value.h"
 
-#include <array>
 #include <cstdint>
 
 namespace cw {
@@ -25,17 +24,6 @@ namespace cw {
 class PrompterRun;
 class Screen;
 struct PrompterOutlets;
-
-// The shown script's settings, as of the latest refresh.
-struct PrompterScriptSettings {
-    double textSize { 0 };
-    bool isScrollNormal { true };
-    Bytes colorData;
-    Bytes textColorData;
-    bool isMirrorMode { false };
-    bool isMagicScrolling { false };
-    bool isRecordingVideo { false };
-};
 
 class PrompterPresentation {
 public:
@@ -57,21 +45,21 @@ public:
     void unreverseScript();
 
     std::int64_t scriptIndex() const { return m_scriptIndex; }
-    PrompterScriptSettings const& settings() const { return m_settings; }
+    // The shown script's settings, as of the latest refresh.
+    ScriptSettingsRow const& settings() const { return m_settings; }
     // YES while the horizontal mirror is in effect. Survives refreshes.
     bool isReversed() const { return m_isReversed; }
 
 private:
     enum class Refresh { Appearance, SettingsSaved };
     void refresh(Refresh);
-    void readScriptSettings(std::array<List, 7> const& lists);
     void applyMirror(Refresh);
 
     Screen& m_screen;
     PrompterOutlets const& m_outlets;
     PrompterRun& m_run;
     std::int64_t m_scriptIndex { 0 };
-    PrompterScriptSettings m_settings;
+    ScriptSettingsRow m_settings;
     bool m_isReversed { false };
     ObservationToken m_mirror_on;
     ObservationToken m_mirror_off;

@@ -1,7 +1,6 @@
 #include "script_settings.h"
 
-#include "library/script_start_values.h"
-#include "library/script_lists.h"
+#include "library/script_settings_schema.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/app_context.h"
@@ -21,15 +20,9 @@ ScriptSettings::ScriptSettings(Screen& screen, bool logs_changes)
 
 ScriptSettings::~ScriptSettings() = default;
 
-// A new script's value for the list under `key`.
 static Value start_value(char const* key)
 {
-    auto values = script_start_values();
-    for (size_t i = 0; i < std::size(keys::perScriptSettings); ++i) {
-        if (std::strcmp(keys::perScriptSettings[i], key) == 0)
-            return values[i];
-    }
-    return false;
+    return script_setting(key).start_value();
 }
 
 // The script's element, or a new script's value when the list has none

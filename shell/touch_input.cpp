@@ -163,7 +163,7 @@ TouchInput::~TouchInput()
 
 View* TouchInput::touched_view() const
 {
-    if (!m_screen || m_screen_alive.expired())
+    if (!m_screen || !m_screen_alive.alive())
         return nullptr;
     auto* view = view_at_path(m_screen->view(), m_path);
     if (!view || view->name != m_name)
@@ -182,7 +182,7 @@ bool TouchInput::down(std::vector<size_t> const& path, Point where)
         return false;
     m_phase = Phase::Pressing;
     m_screen = screen;
-    m_screen_alive = screen->weak_token();
+    m_screen_alive = screen->alive_handle();
     m_path = path;
     m_name = view->name;
     m_start = m_last = where;

@@ -24,6 +24,7 @@
 // screen's view, never kept as a pointer: the screen may close or rebuild
 // its views between two events, and then the touch is simply cancelled.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/geometry.h"
 
@@ -75,7 +76,7 @@ private:
 
     Phase m_phase { Phase::Idle };
     Screen* m_screen { nullptr };
-    std::weak_ptr<void> m_screen_alive;
+    AliveHandle m_screen_alive;
     std::vector<size_t> m_path;
     std::string m_name;
     Point m_start;

@@ -151,17 +151,17 @@ void VideoViewController::saveVideoToPhotos(std::optional<std::string> const& ur
     if (!url)
         return;
     auto& context = this->context();
-    auto alive = weak_token();
+    auto owner = alive_handle();
     // The answer comes on the platform's queue: log there, show on the main
     // queue, and only while the gallery is still open.
-    context.services.get<PhotoLibrary>().perform_changes_creating_video_asset_from_file_url(*url, [this, &context, alive](bool success, std::string const& error) {
+    context.services.get<PhotoLibrary>().perform_changes_creating_video_asset_from_file_url(*url, [this, &context, owner](bool success, std::string const& error) {
         if (!success) {
             context.log.line(format("Error saving video to Photos: %@", { error }));
             return;
         }
         context.log.line("Video saved to Photos successfully.");
-        context.loop.post([this, alive] {
-            if (alive.lock())
+        context.loop.post([this, owner] {
+            if (owner.alive())
                 showSaveConfirmationAlert();
         });
     });

@@ -111,8 +111,8 @@ void Bridge::opened(ClientId id)
         std::lock_guard lock(m_order_mutex);
         m_last_seq[id] = 0;
     }
-    m_driver.loop().post([this, id, alive = std::weak_ptr<int>(m_alive)] {
-        if (!alive.expired())
+    m_driver.loop().post([this, id, owner = m_alive.handle()] {
+        if (owner.alive())
             m_pages[id];
     });
 }
@@ -142,8 +142,8 @@ void Bridge::message(ClientId id, std::string_view text)
             return refuse(request, "out of order: seq " + std::to_string(seq->get<std::uint64_t>()) + " came after " + std::to_string(last));
         last = seq->get<std::uint64_t>();
     }
-    m_driver.loop().post([this, id, request = std::move(request), alive = std::weak_ptr<int>(m_alive)]() mutable {
-        if (!alive.expired())
+    m_driver.loop().post([this, id, request = std::move(request), owner = m_alive.handle()]() mutable {
+        if (owner.alive())
             handle(id, std::move(request));
     });
 }
@@ -154,8 +154,8 @@ void Bridge::closed(ClientId id)
         std::lock_guard lock(m_order_mutex);
         m_last_seq.erase(id);
     }
-    m_driver.loop().post([this, id, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.expired())
+    m_driver.loop().post([this, id, owner = m_alive.handle()] {
+        if (!owner.alive())
             return;
         m_pages.erase(id);
         if (m_display == id)
@@ -497,8 +497,8 @@ void Bridge::turn_ended()
     if (m_publish_posted || m_pages.empty())
         return;
     m_publish_posted = true;
-    m_driver.loop().post([this, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.expired())
+    m_driver.loop().post([this, owner = m_alive.handle()] {
+        if (!owner.alive())
             return;
         m_publish_posted = false;
         if (m_turns != m_published_turns)

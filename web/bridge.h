@@ -51,6 +51,7 @@
 // They check what they can there (size, JSON, order) and hand everything
 // else to the main loop; all the rest runs on the main loop.
 
+#include "platform/foundation/alive_token.h"
 #include "shell/driver.h"
 #include "web/frames.h"
 #include "web/measured_text_layout.h"
@@ -143,7 +144,7 @@ private:
     bool m_publish_posted { false };
     bool m_skip_turn { false };
     LoopHandle m_turn_hook;
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+    AliveToken m_alive;
 
     // The server's threads: the last "seq" of each page.
     std::mutex m_order_mutex;

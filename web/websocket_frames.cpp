@@ -1,6 +1,7 @@
 #include "web/websocket_frames.h"
 
-#include <nettle/base64.h>
+#include "platform/foundation/base64.h"
+
 #include <nettle/sha1.h>
 
 namespace cw::web::websocket {
@@ -109,9 +110,7 @@ std::string accept_key(std::string_view client_key)
     sha1_update(&context, joined.size(), reinterpret_cast<std::uint8_t const*>(joined.data()));
     std::uint8_t digest[SHA1_DIGEST_SIZE];
     sha1_digest(&context, sizeof digest, digest);
-    std::string encoded(BASE64_ENCODE_RAW_LENGTH(sizeof digest), '\0');
-    base64_encode_raw(encoded.data(), sizeof digest, digest);
-    return encoded;
+    return base64({ reinterpret_cast<char const*>(digest), sizeof digest });
 }
 
 }

@@ -157,8 +157,8 @@ void LinuxPlatform::pump_stand_ins_each_turn()
         if (m_pump_posted || m_stand_ins->queue.empty())
             return;
         m_pump_posted = true;
-        m_loop.post([this, alive = std::weak_ptr<int>(m_alive)] {
-            if (alive.expired())
+        m_loop.post([this, owner = m_alive.handle()] {
+            if (!owner.alive())
                 return;
             m_pump_posted = false;
             m_stand_ins->queue.drain();

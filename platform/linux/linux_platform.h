@@ -11,6 +11,7 @@
 // Stand-ins deliver on a platform queue of their own, which is drained on
 // the main loop once per turn, as a real platform's threads would post.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/services/notices.h"
@@ -116,7 +117,7 @@ private:
     std::vector<Entry> m_table;
     LoopHandle m_pump;
     bool m_pump_posted { false };
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+    AliveToken m_alive;
 };
 
 // Why a WAV file cannot stand in for the microphone, or none when it can.

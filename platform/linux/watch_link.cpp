@@ -16,8 +16,8 @@ WatchLink::~WatchLink() = default;
 // gone by then.
 void WatchLink::on_main_loop(std::function<void()> work)
 {
-    m_loop.post([alive = std::weak_ptr<int>(m_alive), work = std::move(work)] {
-        if (!alive.expired())
+    m_loop.post([owner = m_alive.handle(), work = std::move(work)] {
+        if (owner.alive())
             work();
     });
 }
@@ -105,9 +105,9 @@ void WatchLink::deliver(Record const& message, bool wants_reply, Outcome const& 
     // A reply handler may be kept and called later, from any thread, even
     // after the link is gone; the loop outlives the link.
     auto& loop = m_loop;
-    m_delegate->sessionDidReceiveMessageReplyHandler(message, [this, &loop, alive = std::weak_ptr<int>(m_alive), id](Record reply) {
-        loop.post([this, alive, id, reply = std::move(reply)] {
-            if (!alive.expired())
+    m_delegate->sessionDidReceiveMessageReplyHandler(message, [this, &loop, owner = m_alive.handle(), id](Record reply) {
+        loop.post([this, owner, id, reply = std::move(reply)] {
+            if (owner.alive())
                 finish(id, { WatchOutcome::Kind::Replied, {}, reply });
         });
     });

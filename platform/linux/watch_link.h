@@ -28,6 +28,7 @@
 // that only sends one message (an HTTP request) does not count as
 // connected: any sender is, for that moment, a reachable watch.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/services/watch_session.h"
 
@@ -94,7 +95,7 @@ private:
     };
     std::map<std::uint64_t, Waiting> m_waiting;
     std::uint64_t m_next_id { 1 };
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+    AliveToken m_alive;
 };
 
 }

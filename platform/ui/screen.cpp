@@ -102,9 +102,8 @@ std::shared_ptr<void> Screen::hold()
 
 void Screen::defer(std::function<void()> work)
 {
-    std::weak_ptr<void> alive = m_alive;
-    m_context.loop.post([alive, work = std::move(work)] {
-        if (!alive.expired())
+    m_context.loop.post([owner = alive_handle(), work = std::move(work)] {
+        if (owner.alive())
             work();
     });
 }
@@ -143,8 +142,8 @@ bool Screen::swipe_away()
     if (!presenting() || modal_presentation_style == ModalPresentationStyle::FullScreen)
         return false;
     presentationControllerWillDismiss();
-    context().loop.post([this, alive = weak_token()] {
-        if (!alive.expired())
+    context().loop.post([this, owner = alive_handle()] {
+        if (owner.alive())
             dismiss(true);
     });
     return true;

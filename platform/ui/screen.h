@@ -13,6 +13,7 @@
 // Work deferred to a later turn holds the controller weakly (`defer`), so it
 // is simply skipped once the screen is gone.
 
+#include "platform/foundation/alive_token.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/view.h"
 
@@ -90,7 +91,9 @@ public:
 
     // Runs `work` in a later main-queue turn, unless this screen is gone.
     void defer(std::function<void()> work);
-    std::weak_ptr<void> weak_token() const { return m_alive; }
+    // Tells work that may outlive this screen whether it is still there.
+    AliveHandle alive_handle() const { return m_alive.handle(); }
+    std::weak_ptr<void> weak_token() const { return m_alive.handle().weak(); }
     // A hold keeps this screen alive after it has left the window, until the
     // last hold is dropped: work that goes on without the screen being shown
     // (an unanswered permission question, a run still scrolling) holds it.
@@ -112,7 +115,7 @@ private:
     std::unique_ptr<Screen> m_presented;
     Screen* m_presenting { nullptr };
     bool m_last_presentation_animated { false };
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+    AliveToken m_alive;
     std::weak_ptr<void> m_holds;
 };
 

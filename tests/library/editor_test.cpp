@@ -109,7 +109,7 @@ TEST(Editor, SavingANewScriptAddsItEverywhereAtTheEnd)
         EXPECT_EQ(string_list(store.list(keys::scriptTitlesArray)), (std::vector<std::string> { "Intro", "Outro", "Alpha" }));
         EXPECT_EQ(string_list(store.list(keys::scriptTextArray))[2], c.type_text ? "Hello there" : welcome_text());
         auto start = script_start_values();
-        for (size_t k = 0; k < 7; ++k)
+        for (size_t k = 0; k < script_setting_count; ++k)
             EXPECT_EQ(store.list(keys::perScriptSettings[k])[2], start[k]) << keys::perScriptSettings[k];
         EXPECT_EQ(store.list(keys::textSizeArray)[2], Value(56.0));
         EXPECT_EQ(store.list(keys::colorDataArray)[2], Value(archive_color(Color::black())));

@@ -1,6 +1,6 @@
 #pragma once
 
-// A small library for tests: scripts whose seven settings all derive from
+// A small library for tests: scripts whose per-script settings all derive from
 // their text size, so that a settings list shifted against the titles (or
 // one list shifted against the others) shows at once, and a checker for the
 // store's invariants:
@@ -17,7 +17,7 @@
 
 #include "home/ViewController.h"
 #include "library/library_records.h"
-#include "library/script_start_values.h"
+#include "library/script_settings_schema.h"
 #include "library/store_keys.h"
 #include "platform/ui/color_archive.h"
 #include "sim/sim_device.h"
@@ -45,21 +45,34 @@ inline Value folder_item(std::string const& name, std::vector<std::string> const
     return make_folder_record(name, std::move(scripts));
 }
 
-// The seven settings of a seeded script, all following from its size.
-inline std::array<Value, 7> settings_for_size(double size)
+// The settings of a seeded script, all following from its size: numbers
+// are the size, each flag follows the size's tens by a divisor of its own,
+// and each colour carries the size in a channel of its own.
+inline std::vector<Value> settings_for_size(double size)
 {
     if (size == 56.0)
         return script_start_values();
     int step = static_cast<int>(size / 10);
-    return {
-        Value(size),
-        Value(step % 2 == 0),
-        Value(archive_color({ size / 100, 0, 0, 1 })),
-        Value(archive_color({ 0, size / 100, 0, 1 })),
-        Value(step % 3 == 0),
-        Value(step % 4 == 0),
-        Value(step % 5 == 0),
-    };
+    int divisor = 2;
+    int channel = 0;
+    std::vector<Value> values;
+    for (auto const& spec : script_settings_schema) {
+        switch (spec.kind) {
+        case SettingKind::Number:
+            values.emplace_back(size);
+            break;
+        case SettingKind::Flag:
+            values.emplace_back(step % divisor++ == 0);
+            break;
+        case SettingKind::Colour: {
+            double parts[3] = { 0, 0, 0 };
+            parts[channel++ % 3] = size / 100;
+            values.emplace_back(archive_color({ parts[0], parts[1], parts[2], 1 }));
+            break;
+        }
+        }
+    }
+    return values;
 }
 
 // Titles in script-index order with their sizes; the library list as given;
@@ -68,12 +81,12 @@ inline SimDeviceOptions library_store(std::vector<std::pair<std::string, double>
 {
     SimDeviceOptions options;
     List titles, texts;
-    std::array<List, 7> settings;
+    ScriptSettingLists settings;
     for (auto const& [title, size] : scripts) {
         titles.push_back(title);
         texts.push_back("text of " + title);
         auto values = settings_for_size(size);
-        for (size_t k = 0; k < settings.size(); ++k)
+        for (size_t k = 0; k < script_setting_count; ++k)
             settings[k].push_back(values[k]);
     }
     List folders;
@@ -83,7 +96,7 @@ inline SimDeviceOptions library_store(std::vector<std::pair<std::string, double>
     }
     options.store[keys::scriptTitlesArray] = titles;
     options.store[keys::scriptTextArray] = texts;
-    for (size_t k = 0; k < settings.size(); ++k)
+    for (size_t k = 0; k < script_setting_count; ++k)
         options.store[keys::perScriptSettings[k]] = settings[k];
     options.store[keys::combinedDataSource] = std::move(library);
     options.store[keys::folders] = std::move(folders);
@@ -118,7 +131,7 @@ inline ::testing::AssertionResult library_is_consistent(Defaults const& store, s
     auto n = titles.size();
     if (store.list(keys::scriptTextArray).size() != n)
         return ::testing::AssertionFailure() << "1: " << n << " titles but " << store.list(keys::scriptTextArray).size() << " texts";
-    for (size_t k = 0; k < 7; ++k) {
+    for (size_t k = 0; k < script_setting_count; ++k) {
         auto list = store.list(keys::perScriptSettings[k]);
         if (list.size() != n)
             return ::testing::AssertionFailure() << "2: " << keys::perScriptSettings[k] << " has " << list.size() << " elements for " << n << " titles";

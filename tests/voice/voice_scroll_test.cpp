@@ -169,7 +169,7 @@ TEST_F(VoiceScrolling, StopEndsListeningEvenIfTheVoiceSettingWasSwitchedOffMeanw
     // The tablet's settings screen saves without stopping the run.
     device->store().set(keys::isMagicScrollingArray, List { false });
     post(notifications::TestNotification);
-    ASSERT_FALSE(screen.presentation().settings().isMagicScrolling);
+    ASSERT_FALSE(screen.presentation().settings().flag(keys::isMagicScrollingArray));
 
     stop();
     EXPECT_FALSE(ticking());

@@ -12,29 +12,6 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
-    auto const at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned char const b0 = at(i);
-    std::size_t const left = bytes.size() - i;
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return left >= 2 && is_continuation(at(i + 1)) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !is_continuation(at(i + 1)) || !is_continuation(at(i + 2))) return 0;
-        if (b0 == 0xE0 && at(i + 1) < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && at(i + 1) >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !is_continuation(at(i + 1)) || !is_continuation(at(i + 2)) ||
-            !is_continuation(at(i + 3)))
-            return 0;
-        if (b0 == 0xF0 && at(i + 1) < 0x90) return 0;   // overlong
-        if (b0 == 0xF4 && at(i + 1) >= 0x90) return 0;  // past U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 void append_utf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || is_surrogate(cp)) cp = kReplacementChar;
     if (cp < 0x80) {
@@ -52,15 +29,6 @@ void append_utf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t const n = utf8_sequence_length(bytes, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
 }
 
 namespace {

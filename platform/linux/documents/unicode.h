@@ -2,6 +2,8 @@
 
 // UTF-8 output and UTF-16 input helpers shared by the extractors.
 
+#include "platform/foundation/utf8.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,11 +14,9 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // Appends cp as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 
-bool is_valid_utf8(std::string_view bytes);
-
-// Length of the well-formed UTF-8 sequence starting at bytes[i], or 0 when it
-// is malformed (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i);
+// The checks are the foundation's (platform/foundation/utf8.h).
+using cw::is_valid_utf8;
+using cw::utf8_sequence_length;
 
 // Appends bytes, replacing each malformed UTF-8 sequence with U+FFFD.
 void append_utf8_lossy(std::string& out, std::string_view bytes);

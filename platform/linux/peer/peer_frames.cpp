@@ -1,5 +1,7 @@
 #include "peer_frames.h"
 
+#include "platform/foundation/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,21 +31,6 @@ std::uint64_t get_uint(std::string_view bytes, std::size_t at, int width)
     for (int i = 0; i < width; ++i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
-}
-
-bool is_utf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
 }
 
 }
@@ -110,7 +97,7 @@ std::optional<Invite> decode_invite(std::string_view payload)
     if (payload.size() < fixed || payload.substr(0, 4) != std::string_view(magic, 4) || static_cast<std::uint8_t>(payload[4]) != version)
         return std::nullopt;
     auto name = payload.substr(fixed);
-    if (name.empty() || name.size() > peer_display_name_max_bytes || !is_utf8(name))
+    if (name.empty() || name.size() > peer_display_name_max_bytes || !is_valid_utf8(name))
         return std::nullopt;
     Invite invite;
     invite.from = PeerID { std::string(name), get_uint(payload, 5, 8) };
