@@ -18,6 +18,10 @@
 // The editor keeps working copies of the titles, the texts and the
 // per-script settings lists, loaded when it loads, and writes each back
 // whole.
+//
+// The class is split in two files on purpose: editScriptViewController.cpp
+// holds the load, layout and keyboard handling, editor_save.cpp the save
+// and the delete.
 
 #include "library/script_settings_schema.h"
 #include "platform/foundation/notification_center.h"

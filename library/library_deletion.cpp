@@ -1,6 +1,6 @@
 // Deleting a script by name: its record goes from the library list (from
 // the top level or from its folder, whichever comes first), then its title,
-// text and settings go from the nine parallel lists.
+// text and settings go from the parallel lists.
 
 #include "library_operations.h"
 

@@ -17,6 +17,11 @@
 // every operation acts on, and the folder list, which holds a copy of each
 // folder record and feeds only the start-up rebuild. Whatever happens to a
 // folder record happens to its equal copy too.
+//
+// LibraryOperations is split in three files on purpose, one per kind of
+// operation: library_operations.cpp (the name test and folders),
+// library_moves.cpp (moves and reordering) and library_deletion.cpp
+// (deleting scripts).
 
 #include "platform/foundation/value.h"
 

@@ -132,6 +132,8 @@ public:
     static ScriptSettingsRow load(Defaults const&, std::int64_t index);
 
     std::int64_t index() const { return m_index; }
+    // The number of scripts (titles) when the row was loaded.
+    std::size_t script_count() const { return m_script_count; }
     ScriptSettingLists const& lists() const { return m_lists; }
 
     // The script's element of the setting's list, or a new script's value

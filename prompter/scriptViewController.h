@@ -70,7 +70,7 @@ public:
     PeerReceiver& peer_receiver() { return m_peer; }
 
 private:
-    friend class PrompterTestApi;
+    friend class scriptViewControllerTestApi;
 
     // Outlets; the view tree owns the controls.
     PrompterOutlets m_outlets;

@@ -4,12 +4,14 @@
 #include "platform/foundation/format.h"
 #include "platform/ui/app_context.h"
 #include "library/notifications.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/stepper.h"
+#include "platform/ui/switch.h"
 
 namespace cw {
 
 SettingsTableViewController::SettingsTableViewController(AppContext& context)
     : TableViewController(context)
-    , ScriptSettings(static_cast<Screen&>(*this), true)
 {
 }
 
@@ -18,33 +20,28 @@ void SettingsTableViewController::viewDidLoad()
     auto pan = std::make_unique<GestureRecognizer>(GestureRecognizer::Type::Pan);
     pan->on_action = [this](GestureRecognizer& recognizer) { handlePanGesture(recognizer); };
     view().add_gesture_recognizer(std::move(pan));
-    prepareVideoMessage();
-    myScrollView->delegate = this;
-    loadScript();
-    isHorizontalMirrorModeArray = context().defaults.list(keys::isHorizontalMirrorModeArray);
-    showTextSettings();
-    horimirrorSwitch->set_on(context().defaults.boolean(keys::hasHMirrorOn));
-    showColours();
-    showSwitches();
+    m_settings.load();
+    m_isHorizontalMirrorModeArray = context().defaults.list(keys::isHorizontalMirrorModeArray);
+    m_horimirrorSwitch->set_on(context().defaults.boolean(keys::hasHMirrorOn));
 }
 
 void SettingsTableViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
-    viewDidLayoutSubviews();
+    m_links.viewDidLayoutSubviews();
 }
 
 void SettingsTableViewController::viewWillLayoutSubviews()
 {
     view().frame = context().window.bounds();
-    viewDidLayoutSubviews();
+    m_links.viewDidLayoutSubviews();
 }
 
 void SettingsTableViewController::viewDidAppear(bool)
 {
     bool on = context().defaults.boolean(keys::hasHMirrorOn);
     context().notifications.post(on ? notifications::HMirrorTurnedOnNotification : notifications::HMirrorTurnedOffNotification);
-    horimirrorSwitch->set_on(on);
+    m_horimirrorSwitch->set_on(on);
     context().log.line(on ? "Horizontal Mirror is ON" : "Horizontal Mirror is OFF");
 }
 
@@ -67,11 +64,7 @@ int SettingsTableViewController::tableViewNumberOfRowsInSection(TableView&, int 
 void SettingsTableViewController::valueChanged(Stepper& sender)
 {
     context().log.line("Pressed Value Changed");
-    sender.set_maximum_value(100);
-    sender.set_minimum_value(10);
-    label->text = format_double("%.0f", sender.value());
-    if (storeSetting(textSizeArray, keys::textSizeArray, sender.value()))
-        textSize = textSizeArray[static_cast<size_t>(scriptIndex)].to_double();
+    m_settings.textSizeChanged(sender, true);
 }
 
 // The prompter hears first; the flag is stored after.
@@ -87,11 +80,11 @@ void SettingsTableViewController::toggleMirrorHorizontal(Switch& sender)
 
 void SettingsTableViewController::openColorPicker(View& sender, bool background)
 {
-    isSelectingBGColor = background;
+    m_settings.beginColourChoice(background);
     auto picker = std::make_unique<ColorPickerScreen>(context());
     if (sender.background)
         picker->selected_color = *sender.background;
-    picker->delegate = this;
+    picker->delegate = &m_settings;
     picker->modal_presentation_style = ModalPresentationStyle::FullScreen;
     present(std::move(picker), true);
     context().log.line(background ? "Selecting BG color" : "Selecting Text color");
@@ -107,35 +100,15 @@ void SettingsTableViewController::textColorbtnClicked(View& sender)
     openColorPicker(sender, false);
 }
 
-// Only the colour at closing counts, even when the picker was not moved.
-void SettingsTableViewController::colorPickerViewControllerDidFinish(ColorPickerScreen& picker)
-{
-    showChosenColour(picker.selected_color);
-    picker.dismiss(true);
-}
-
 void SettingsTableViewController::saveCode()
 {
     context().log.line("Modal Settings Dismissed");
-    storeTextSize();
-    storeScrollDirection();
-    storeChosenColours();
-    storeMirror();
-    storeMagic();
-    storeRecording();
-    announceSave();
+    m_settings.save();
 }
 
 void SettingsTableViewController::closeSettings()
 {
-    storeTextSize();
-    storeScrollDirection();
-    storeChosenColours();
-    storeMirror();
-    storeHorizontalMirror();
-    storeMagic();
-    storeRecording();
-    announceSave();
+    m_settings.save([this] { storeHorizontalMirror(); });
     dismiss(true);
 }
 
@@ -144,7 +117,9 @@ void SettingsTableViewController::closeSettings()
 // it, so the write lands at the script's own position.
 void SettingsTableViewController::storeHorizontalMirror()
 {
-    storeElement(isHorizontalMirrorModeArray, keys::isHorizontalMirrorModeArray, horimirrorSwitch->is_on(), false);
+    auto& context = this->context();
+    store_script_element(context.defaults, context.log, m_isHorizontalMirrorModeArray, keys::isHorizontalMirrorModeArray,
+        m_settings.scriptIndex(), m_settings.scriptCount(), m_horimirrorSwitch->is_on(), false);
 }
 
 // Any pan that ends saves and closes, whatever its direction or length.
@@ -158,7 +133,7 @@ void SettingsTableViewController::handlePanGesture(GestureRecognizer& recognizer
 
 void SettingsTableViewController::describe(Record& record) const
 {
-    describe_settings(record);
+    m_settings.describe(record);
 }
 
 }

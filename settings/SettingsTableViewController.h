@@ -18,20 +18,25 @@
 // to the prompter each time it comes into view and whenever its switch
 // changes; the prompter applies the mirror only from those notifications.
 
-#include "platform/ui/color_picker_screen.h"
 #include "platform/ui/table_view_controller.h"
 #include "settings/script_settings.h"
+#include "settings/settings_links.h"
 
 namespace cw {
 
-class SettingsTableViewController final : public TableViewController
-    , public ScriptSettings
-    , public ColorPickerScreenDelegate {
+class GestureRecognizer;
+class Stepper;
+class Switch;
+class View;
+
+// Split in two files on purpose: settings_table_layout.cpp builds the view
+// (loadView).
+class SettingsTableViewController final : public TableViewController {
 public:
     explicit SettingsTableViewController(AppContext&);
 
-    Switch* horimirrorSwitch { nullptr };
-    List isHorizontalMirrorModeArray;
+    struct TestApi;
+    friend struct TestApi;
 
     char const* class_name() const override { return "SettingsTableViewController"; }
     void loadView() override;
@@ -48,7 +53,6 @@ public:
     void toggleMirrorHorizontal(Switch& sender);
     void btnClicked(View& sender);
     void textColorbtnClicked(View& sender);
-    void colorPickerViewControllerDidFinish(ColorPickerScreen&) override;
 
     void saveCode();
     void closeSettings();
@@ -59,6 +63,12 @@ public:
 private:
     void openColorPicker(View& sender, bool background);
     void storeHorizontalMirror();
+
+    ScriptSettings m_settings { *this, true };
+    SettingsLinks m_links { *this };
+    Switch* m_horimirrorSwitch { nullptr };
+    // Nothing reads this list; see storeHorizontalMirror.
+    List m_isHorizontalMirrorModeArray;
 };
 
 }

@@ -1,154 +1,120 @@
 #pragma once
 
-// What the two settings screens share: the controls that edit one script's
-// display settings, the working copies of the per-script lists, the
-// colours chosen in this visit, and the operations both screens run the
-// same way (the permission requests for recording and voice scrolling, the
-// colour pickers' outcomes, the links, the video notice).
+// What the two settings screens share: one script's settings row (see
+// library/script_settings_schema.h), the controls that edit it, the colours
+// chosen in this visit, and the operations both screens run the same way
+// (the switches and the permissions they ask for, the colour pickers'
+// outcomes, the save).
 //
-// A settings screen edits the script at `scriptIndex`, read once from
-// "currentlyEditingIndex" when it loads. Every write replaces the script's
-// element in a working copy and stores the whole list back under its key.
+// A settings screen owns one ScriptSettings for the script at
+// "currentlyEditingIndex", read once when the screen loads. Every write
+// replaces the script's element in the row's working copy and stores the
+// whole list back under its key.
 //
-// The screen class derives from its toolkit base (a table screen or a
-// plain screen) and from this class, and hands itself in as `screen`.
+// The class is split in two files on purpose: script_settings.cpp holds
+// the behaviour, script_settings_controls.cpp builds the controls both
+// screens' layouts place.
 
-#include "platform/foundation/value.h"
-#include "platform/services/mail.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/image_view.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/segmented_control.h"
-#include "platform/ui/stepper.h"
-#include "platform/ui/switch.h"
+#include "library/script_settings_schema.h"
+#include "platform/ui/color_picker_screen.h"
+#include "platform/ui/geometry.h"
 #include "settings/ColorPickerController.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace cw {
 
-class LFPermissionMgr;
+class Button;
+class ImageView;
+class Label;
+class SegmentedControl;
+class Stepper;
+class Switch;
+class View;
 
-class ScriptSettings : public ColorPickerDelegate
-    , public MailComposeDelegate
-    , public ScrollViewDelegate {
+class ScriptSettings final : public ColorPickerDelegate
+    , public ColorPickerScreenDelegate {
 public:
-    // Outlets; the screen's view tree owns them.
-    Stepper* textStepper { nullptr };
-    Label* label { nullptr };
-    SegmentedControl* scrollDirectionButton { nullptr };
-    Switch* mirrorSwitch { nullptr };
-    Switch* magicSwitch { nullptr };
-    Switch* videoSwitch { nullptr };
-    ImageView* bgColorImg { nullptr };
-    ImageView* textbgColorImg { nullptr };
-    View* videoMessageView { nullptr };
-    ScrollView* myScrollView { nullptr };
-    Button* colorButton { nullptr };
-    Button* textcolorButton { nullptr };
-
-    std::int64_t scriptIndex { 0 };
-    // Working copies of the per-script lists.
-    List textSizeArray;
-    List isScrollNormalArray;
-    List colorDataArray;
-    List textColorDataArray;
-    List isMirrorModeArray;
-    List isMagicScrollingArray;
-    List isRecordingVideoArray;
-    // The script's values as read at load.
-    double textSize { 0 };
-    bool isScrollNormal { true };
-    bool isMirrorMode { false };
-    bool isMagicScrolling { false };
-    bool isRecordingVideo { false };
-    Value colorData;
-    Value textColorData;
-    // Colours chosen in this visit; none until one is chosen.
-    std::optional<Color> colorToSave;
-    std::optional<Color> textcolorToSave;
-    // Whether the open colour picker chooses the background (or the text).
-    bool isSelectingBGColor { false };
-
-    void toggleMirror(Switch& sender);
-    void toggleMagic(Switch& sender);
-    void toggleVideo(Switch& sender);
-    void videoAccessNotGranted();
-    void micAccessNotGranted();
-
-    void managePermissions();
-    void getSupport();
-    void ReviewonAppStore();
-    void privacyPolicy();
-    void Terms();
-    void SHOWNEWSETTINGS();
-    void hideVideoMessage();
-    void viewDidLayoutSubviews();
-
-    // The scrolling list of application-wide links, at `frame` in `parent`;
-    // the older screen also links to the newer one.
-    void add_links(View& parent, Rect frame, bool with_more_settings);
-    // What both screens show of their state in snapshots.
-    void describe_settings(Record&) const;
-
-    void colorPickerControllerDidPickColor(ColorPickerController&, Color) override;
-    void colorPickerControllerDidCancel(ColorPickerController&) override;
-    void mailComposeControllerDidFinishWithResultError(MailComposeScreen&, MailComposeResult, std::string const& error) override;
-
-protected:
     // `logs_changes`: whether switch changes and chosen colours are written
     // to the log (the older screen is silent about them).
     ScriptSettings(Screen& screen, bool logs_changes);
-    ~ScriptSettings() override;
 
-    Screen& screen() const { return m_screen; }
+    struct TestApi;
+    friend struct TestApi;
 
-    // Steps of the load, in the order the screens run them.
-    void prepareVideoMessage();
-    void loadScript();
-    void showTextSettings();
-    void showColours();
-    void showSwitches();
+    // The controls, each added to the row it belongs in. The stepper's
+    // changes go to `on_change`; a colour row's button and swatch are
+    // handed back for the screen to give the button its tap.
+    void addTextSize(View& row, std::function<void(Stepper&)> on_change);
+    void addScrollDirection(View& row);
+    std::pair<Button*, ImageView*> addColourRow(View& row, bool background);
+    enum class Toggle {
+        Mirror,
+        Magic,
+        Video,
+    };
+    void addSwitch(View& row, Toggle);
+    void addVideoNotice(View& parent, Rect frame);
 
-    // Steps of a save, each storing its list before the next one.
-    void storeTextSize();
-    void storeScrollDirection();
-    void storeChosenColours();
-    void storeMirror();
-    void storeMagic();
-    void storeRecording();
-    void announceSave();
+    // Reads the script's row and shows it on the controls.
+    void load();
+    std::int64_t scriptIndex() const { return m_row.index(); }
+    std::size_t scriptCount() const { return m_row.script_count(); }
 
-    // Replaces the script's element of `working` and stores the list under
-    // `key`. A list that ends before the script (a store written without
-    // one element per script) is first filled up to the script with
-    // `fill`, so the value lands at the script's own position and no other
-    // script's element moves or changes. An index that names no script
-    // (negative, or past both the list and the script titles) stores
-    // nothing and says so in the log. Answers whether it stored.
-    bool storeElement(List& working, char const* key, Value value, Value const& fill);
-    bool storeSetting(List& working, char const* key, Value value);
+    // The stepper's bounds are applied on every change rather than once at
+    // load; the value is shown, and stored only when `store` is set.
+    void textSizeChanged(Stepper&, bool store);
 
+    // Stores every control's value again, so the controls win over any
+    // earlier write, then tells an open prompter with "TestNotification".
+    // `after_mirror` stores what a screen keeps besides the script's row,
+    // in its place in the sequence.
+    void save(std::function<void()> const& after_mirror = {});
+
+    // The colour picker about to open chooses the background (or the text).
+    void beginColourChoice(bool background) { m_isSelectingBGColor = background; }
+    // The colour shows at once on its swatch and waits, as the pending
+    // colour, for the next save.
     void showChosenColour(Color);
 
+    void colorPickerControllerDidPickColor(ColorPickerController&, Color) override;
+    void colorPickerControllerDidCancel(ColorPickerController&) override;
+    // Only the colour at closing counts, even when the picker was not moved.
+    void colorPickerViewControllerDidFinish(ColorPickerScreen&) override;
+
+    // What both screens show of their state in snapshots.
+    void describe(Record&) const;
+
 private:
-    void startRecordingChain();
-    void recordingCameraAnswered(bool granted);
-    void recordingPhotoAnswered(bool granted);
-    void recordingMicAnswered(bool granted);
-    void magicMicAnswered(bool granted);
-    // Runs an access operation. The reaction runs at once when the answer
-    // comes inside the call, else on the main queue, and is dropped when
-    // the screen has gone by then.
-    void ask(void (LFPermissionMgr::*access)(std::function<void(bool)>), void (ScriptSettings::*react)(bool));
+    void toggleMirror(Switch&);
+    void toggleMagic(Switch&);
+    void toggleVideo(Switch&);
+    void videoAccessNotGranted();
+    void micAccessNotGranted();
     void presentPermissionAlert(char const* message);
-    void openSitePage(char const* page);
+    void hideVideoMessage();
+    bool store(char const* key, Value);
 
     Screen& m_screen;
     bool m_logs_changes;
-    std::size_t m_script_count { 0 };
+    ScriptSettingsRow m_row;
+
+    Stepper* m_textStepper { nullptr };
+    Label* m_label { nullptr };
+    SegmentedControl* m_scrollDirection { nullptr };
+    Switch* m_mirrorSwitch { nullptr };
+    Switch* m_magicSwitch { nullptr };
+    Switch* m_videoSwitch { nullptr };
+    ImageView* m_bgColorImg { nullptr };
+    ImageView* m_textbgColorImg { nullptr };
+    View* m_videoMessageView { nullptr };
+
+    // Colours chosen in this visit; none until one is chosen.
+    std::optional<Color> m_colorToSave;
+    std::optional<Color> m_textcolorToSave;
+    bool m_isSelectingBGColor { false };
 };
 
 }

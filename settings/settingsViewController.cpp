@@ -1,7 +1,7 @@
 #include "settingsViewController.h"
 
-#include "platform/foundation/format.h"
 #include "platform/ui/app_context.h"
+#include "platform/ui/controls.h"
 #include "settings/ColorPickerController.h"
 #include "settings/color_sliders.h"
 
@@ -9,45 +9,37 @@ namespace cw {
 
 settingsViewController::settingsViewController(AppContext& context)
     : Screen(context)
-    , ScriptSettings(static_cast<Screen&>(*this), false)
 {
 }
 
 void settingsViewController::viewDidLoad()
 {
-    prepareVideoMessage();
-    myScrollView->delegate = this;
-    loadScript();
-    showTextSettings();
-    showColours();
-    showSwitches();
+    m_settings.load();
 }
 
 void settingsViewController::viewWillAppear(bool)
 {
-    viewDidLayoutSubviews();
+    m_links.viewDidLayoutSubviews();
 }
 
 void settingsViewController::viewWillLayoutSubviews()
 {
     view().frame = context().window.bounds();
-    viewDidLayoutSubviews();
+    m_links.viewDidLayoutSubviews();
 }
 
 // Shown only; the size is stored when the screen is closed.
 void settingsViewController::valueChanged(Stepper& sender)
 {
-    sender.set_maximum_value(100);
-    sender.set_minimum_value(10);
-    label->text = format_double("%.0f", sender.value());
+    m_settings.textSizeChanged(sender, false);
 }
 
 void settingsViewController::openColorPicker(bool background)
 {
     auto picker = std::make_unique<ColorPickerController>(context());
-    picker->delegate = this;
+    picker->delegate = &m_settings;
     picker->modal_presentation_style = ModalPresentationStyle::OverCurrentContext;
-    isSelectingBGColor = background;
+    m_settings.beginColourChoice(background);
     present(std::move(picker), true);
 }
 
@@ -63,25 +55,19 @@ void settingsViewController::textColorbtnClicked(View&)
 
 void settingsViewController::colorSliderColorChanged(ColorSlider& sender)
 {
-    if (btn)
-        btn->background = sender.color();
+    if (m_btn)
+        m_btn->background = sender.color();
 }
 
 void settingsViewController::closeSettings()
 {
-    storeTextSize();
-    storeScrollDirection();
-    storeChosenColours();
-    storeMirror();
-    storeMagic();
-    storeRecording();
-    announceSave();
+    m_settings.save();
     dismiss(true);
 }
 
 void settingsViewController::describe(Record& record) const
 {
-    describe_settings(record);
+    m_settings.describe(record);
 }
 
 }

@@ -17,17 +17,21 @@
 
 #include "platform/ui/screen.h"
 #include "settings/script_settings.h"
+#include "settings/settings_links.h"
 
 namespace cw {
 
 class ColorSlider;
+class Stepper;
 
-class settingsViewController final : public Screen
-    , public ScriptSettings {
+// Split in two files on purpose: legacy_settings_layout.cpp builds the view
+// (loadView).
+class settingsViewController final : public Screen {
 public:
     explicit settingsViewController(AppContext&);
 
-    Button* btn { nullptr };
+    struct TestApi;
+    friend struct TestApi;
 
     char const* class_name() const override { return "settingsViewController"; }
     void loadView() override;
@@ -45,6 +49,10 @@ public:
 
 private:
     void openColorPicker(bool background);
+
+    ScriptSettings m_settings { *this, false };
+    SettingsLinks m_links { *this };
+    Button* m_btn { nullptr };
 };
 
 }

@@ -1,8 +1,4 @@
-// The application-wide links both settings screens carry: this
-// application's page in the platform settings, the support mail, the
-// review prompt, the web pages, and the settings screen itself.
-
-#include "script_settings.h"
+#include "settings_links.h"
 #include "settings_layout_helpers.h"
 
 #include "library/product_info.h"
@@ -11,6 +7,7 @@
 #include "platform/services/url_opener.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/app_context.h"
+#include "platform/ui/screen.h"
 
 namespace cw {
 
@@ -19,13 +16,19 @@ static constexpr char support_body[] = "I need help with Cuewright";
 static constexpr char no_mail_title[] = "Cannot Send Mail";
 static constexpr char no_mail_message[] = "Mail is not set up on this device. You can write to us at %@.";
 
-void ScriptSettings::add_links(View& parent, Rect frame, bool with_more_settings)
+SettingsLinks::SettingsLinks(Screen& screen)
+    : m_screen(screen)
+{
+}
+
+void SettingsLinks::add(View& parent, Rect frame, bool with_more_settings)
 {
     using settings_layout::margin;
     using settings_layout::row_height;
     auto& scroll = parent.add_subview(std::make_unique<ScrollView>(frame));
     scroll.name = "myScrollView";
-    myScrollView = &scroll;
+    scroll.delegate = this;
+    m_scroll = &scroll;
     struct Link {
         char const* name;
         char const* title;
@@ -47,24 +50,20 @@ void ScriptSettings::add_links(View& parent, Rect frame, bool with_more_settings
     }
 }
 
-void ScriptSettings::describe_settings(Record& record) const
+void SettingsLinks::viewDidLayoutSubviews()
 {
-    record["scriptIndex"] = scriptIndex;
-    record["isSelectingBGColor"] = isSelectingBGColor;
-    if (colorToSave)
-        record["colorToSave"] = to_value(*colorToSave);
-    if (textcolorToSave)
-        record["textcolorToSave"] = to_value(*textcolorToSave);
+    auto size = m_scroll->frame.size;
+    m_scroll->content_size = { size.width, size.height + 200 };
 }
 
-void ScriptSettings::managePermissions()
+void SettingsLinks::managePermissions()
 {
     m_screen.context().services.get<UrlOpener>().open_url(UrlOpener::application_settings_url);
 }
 
 // A device without a mail account cannot show the composer at all, so the
 // presenter is told where to write instead.
-void ScriptSettings::getSupport()
+void SettingsLinks::getSupport()
 {
     auto& context = m_screen.context();
     if (!MailComposeScreen::canSendMail(context)) {
@@ -83,36 +82,36 @@ void ScriptSettings::getSupport()
 }
 
 // The composer does not close itself: whatever the outcome, it goes.
-void ScriptSettings::mailComposeControllerDidFinishWithResultError(MailComposeScreen& composer, MailComposeResult, std::string const&)
+void SettingsLinks::mailComposeControllerDidFinishWithResultError(MailComposeScreen& composer, MailComposeResult, std::string const&)
 {
     composer.dismiss(true);
 }
 
-void ScriptSettings::ReviewonAppStore()
+void SettingsLinks::ReviewonAppStore()
 {
     auto& context = m_screen.context();
     context.services.get<ReviewPrompt>().request_review();
     context.log.line("Review Requested");
 }
 
-void ScriptSettings::openSitePage(char const* page)
+void SettingsLinks::openSitePage(char const* page)
 {
     m_screen.context().services.get<UrlOpener>().open_url(std::string(product::site_url) + page);
 }
 
-void ScriptSettings::privacyPolicy()
+void SettingsLinks::privacyPolicy()
 {
     m_screen.context().log.line("privacy");
     openSitePage("privacy.html");
 }
 
-void ScriptSettings::Terms()
+void SettingsLinks::Terms()
 {
     m_screen.context().log.line("terms");
     openSitePage("terms.html");
 }
 
-void ScriptSettings::SHOWNEWSETTINGS()
+void SettingsLinks::SHOWNEWSETTINGS()
 {
     auto& context = m_screen.context();
     m_screen.present(context.storyboard.instantiate(context, "NEWSET"), true);

@@ -11,6 +11,10 @@
 #include "platform/services/permissions.h"
 #include "platform/services/mail.h"
 #include "platform/ui/color_picker_screen.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/stepper.h"
+#include "platform/ui/switch.h"
 #include "settings/ColorPickerController.h"
 #include "settings/SettingsTableViewController.h"
 #include "settings/color_sliders.h"
@@ -42,7 +46,7 @@ static Color colour_field(Json const& request, char const* field)
 }
 
 // The settings screen on top, either kind.
-static ScriptSettings& settings_on_top(Device& device)
+static Screen& settings_on_top(Device& device)
 {
     if (auto* modern = device.top_as<SettingsTableViewController>())
         return *modern;
@@ -79,28 +83,40 @@ static Json open_settings(Driver& driver, Json const& request)
     return { { "top", device.top()->class_name() } };
 }
 
+// What the screen shows: its controls, found by name, and what it says of
+// itself in snapshots.
 static Json settings_state(Driver& driver, Json const& request)
 {
     auto& device = driver.device(request);
     auto& settings = settings_on_top(device);
-    auto* modern = device.top_as<SettingsTableViewController>();
-    auto switch_state = [](Switch const* s) { return s ? Json(s->is_on()) : Json(nullptr); };
+    Record state;
+    settings.describe(state);
+    auto& view = settings.view();
+    auto const& stepper = *view.find_as<Stepper>("textStepper");
+    auto switch_state = [&](char const* name) {
+        auto const* found = view.find_as<Switch>(name);
+        return found ? Json(found->is_on()) : Json(nullptr);
+    };
+    auto colour = [&](char const* field) {
+        auto it = state.find(field);
+        return it == state.end() ? Json(nullptr) : plain_json(it->second);
+    };
     return {
-        { "class", device.top()->class_name() },
-        { "scriptIndex", settings.scriptIndex },
-        { "textStepper", { { "value", settings.textStepper->value() }, { "minimum", settings.textStepper->minimum_value() }, { "maximum", settings.textStepper->maximum_value() } } },
-        { "label", settings.label->text },
-        { "scrollDirectionButton", settings.scrollDirectionButton->selected_segment() },
-        { "mirrorSwitch", switch_state(settings.mirrorSwitch) },
-        { "horimirrorSwitch", switch_state(modern ? modern->horimirrorSwitch : nullptr) },
-        { "magicSwitch", switch_state(settings.magicSwitch) },
-        { "videoSwitch", switch_state(settings.videoSwitch) },
-        { "bgColorImg", colour_json(settings.bgColorImg->background) },
-        { "textbgColorImg", colour_json(settings.textbgColorImg->background) },
-        { "colorToSave", colour_json(settings.colorToSave) },
-        { "textcolorToSave", colour_json(settings.textcolorToSave) },
-        { "isSelectingBGColor", settings.isSelectingBGColor },
-        { "videoMessageViewHidden", settings.videoMessageView->hidden },
+        { "class", settings.class_name() },
+        { "scriptIndex", state.at("scriptIndex").as_integer() },
+        { "textStepper", { { "value", stepper.value() }, { "minimum", stepper.minimum_value() }, { "maximum", stepper.maximum_value() } } },
+        { "label", view.find_as<Label>("label")->text },
+        { "scrollDirectionButton", view.find_as<SegmentedControl>("scrollDirectionButton")->selected_segment() },
+        { "mirrorSwitch", switch_state("mirrorSwitch") },
+        { "horimirrorSwitch", switch_state("horimirrorSwitch") },
+        { "magicSwitch", switch_state("magicSwitch") },
+        { "videoSwitch", switch_state("videoSwitch") },
+        { "bgColorImg", colour_json(view.find_as<ImageView>("bgColorImg")->background) },
+        { "textbgColorImg", colour_json(view.find_as<ImageView>("textbgColorImg")->background) },
+        { "colorToSave", colour("colorToSave") },
+        { "textcolorToSave", colour("textcolorToSave") },
+        { "isSelectingBGColor", state.at("isSelectingBGColor").as_boolean() },
+        { "videoMessageViewHidden", view.find_as<View>("videoMessageView")->hidden },
     };
 }
 

@@ -50,7 +50,7 @@ TEST_F(SetUpAndNavigation, LoadSetsUpInOrder)
     EXPECT_EQ(lines[1], "Is Scroll Normal (1)") << "the first refresh follows the capture set-up";
 
     auto& platform = device->platform();
-    EXPECT_EQ(platform.watch->delegate(), &PrompterTestApi(prompter).watch_receiver());
+    EXPECT_EQ(platform.watch->delegate(), &scriptViewControllerTestApi(prompter).watch_receiver());
     EXPECT_EQ(platform.watch->activation_requests(), 2) << "once at launch, once by the prompter";
     ASSERT_EQ(platform.peers->advertisements().size(), 1u);
     EXPECT_EQ(platform.peers->advertisements()[0].service_type, "cuewrightremote");
@@ -168,7 +168,7 @@ TEST_F(SetUpAndNavigation, AScreenThatIsNotThereYetIsNoCrash)
 TEST_F(SetUpAndNavigation, AnAlertHasOneOkButton)
 {
     auto& prompter = open();
-    PrompterTestApi(prompter).run().showAlertWithTitleMessage("Connected", "Connected to Cuewright_Desk");
+    scriptViewControllerTestApi(prompter).run().showAlertWithTitleMessage("Connected", "Connected to Cuewright_Desk");
     auto* alert = device->alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alert_title(), "Connected");
@@ -177,7 +177,7 @@ TEST_F(SetUpAndNavigation, AnAlertHasOneOkButton)
     EXPECT_EQ(alert->actions()[0].title, "OK");
     EXPECT_EQ(alert->actions()[0].style, AlertActionStyle::Default);
 
-    PrompterTestApi(prompter).run().showAlertWithTitleMessage("Disconnected", "Disconnected from Cuewright_Desk");
+    scriptViewControllerTestApi(prompter).run().showAlertWithTitleMessage("Disconnected", "Disconnected from Cuewright_Desk");
     EXPECT_EQ(device->alert()->alert_title(), "Connected") << "a second alert is dropped while one shows";
     EXPECT_TRUE(device->choose("OK"));
     EXPECT_EQ(device->top(), &prompter);

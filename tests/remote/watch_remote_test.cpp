@@ -103,8 +103,8 @@ TEST_F(WatchRemote, SessionLifecycleLines)
 {
     EXPECT_TRUE(logged(*studio, "activation completed"));
     new_lines();
-    PrompterTestApi(p()).watch_receiver().sessionDidBecomeInactive();
-    PrompterTestApi(p()).watch_receiver().sessionDidDeactivate();
+    scriptViewControllerTestApi(p()).watch_receiver().sessionDidBecomeInactive();
+    scriptViewControllerTestApi(p()).watch_receiver().sessionDidDeactivate();
     EXPECT_EQ(new_lines(), (std::vector<std::string> { "session did become inactive", "session did  deactivate" }));
 }
 
@@ -128,7 +128,7 @@ TEST_F(RemoteTest, TheWatchDrivesOnlyTheLatestPrompterAndNoneOnceItIsGone)
     ASSERT_TRUE(open_script(studio, 0, error));
     auto* second = &prompter(studio);
     ASSERT_NE(first, second);
-    EXPECT_EQ(studio.platform().watch->delegate(), &PrompterTestApi(*second).watch_receiver());
+    EXPECT_EQ(studio.platform().watch->delegate(), &scriptViewControllerTestApi(*second).watch_receiver());
 
     studio.app().navigation()->pop_to_root(false);
     settle();

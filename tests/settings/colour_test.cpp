@@ -29,20 +29,20 @@ TEST_F(Colours, ThePlatformPickerStartsFromTheSwatchAndItsColourWaitsForASave)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->selected_color, (Color { 0.2, 0.4, 0.6, 1 }));
     EXPECT_EQ(picker->modal_presentation_style, ModalPresentationStyle::FullScreen);
-    EXPECT_EQ(picker->delegate, static_cast<ColorPickerScreenDelegate*>(&settings));
+    EXPECT_EQ(picker->delegate, static_cast<ColorPickerScreenDelegate*>(&api(settings).row));
     EXPECT_TRUE(settings.last_presentation_animated());
-    EXPECT_TRUE(settings.isSelectingBGColor);
+    EXPECT_TRUE(api(settings).isSelectingBGColor());
     EXPECT_TRUE(logged("Selecting BG color"));
 
     picker->user_select_color(Color::yellow());
-    EXPECT_FALSE(settings.colorToSave) << "intermediate choices are not followed";
+    EXPECT_FALSE(api(settings).colorToSave()) << "intermediate choices are not followed";
     picker->user_select_color(orange);
     device->tap("closeButton");
 
     EXPECT_TRUE(is_shown(settings));
-    EXPECT_EQ(settings.bgColorImg->background, orange);
-    EXPECT_EQ(settings.colorToSave, orange);
-    EXPECT_FALSE(settings.textcolorToSave);
+    EXPECT_EQ(api(settings).bgColorImg()->background, orange);
+    EXPECT_EQ(api(settings).colorToSave(), orange);
+    EXPECT_FALSE(api(settings).textcolorToSave());
     EXPECT_TRUE(logged("Selected BG color 1 0.5 0 1"));
     EXPECT_EQ(heard->names, std::vector<std::string> { notifications::HMirrorTurnedOffNotification }) << "coming back is a new appearance";
     EXPECT_EQ(stored_at(keys::colorDataArray, 0), Value(archive_color({ 0.2, 0.4, 0.6, 1 })));
@@ -57,10 +57,10 @@ TEST_F(Colours, ClosingThePickerUnmovedStillChoosesTheColourItStartedWith)
     launch({ ScriptSeed { .text_color = see_through_blue } });
     auto& settings = open_settings();
     device->tap("textcolorButton");
-    EXPECT_FALSE(settings.isSelectingBGColor);
+    EXPECT_FALSE(api(settings).isSelectingBGColor());
     EXPECT_TRUE(logged("Selecting Text color"));
     device->tap("closeButton");
-    EXPECT_EQ(settings.textcolorToSave, see_through_blue);
+    EXPECT_EQ(api(settings).textcolorToSave(), see_through_blue);
     EXPECT_TRUE(logged("Selected Text color 0 0 1 0.25"));
     device->tap("closeButton");
     EXPECT_EQ(stored_at(keys::textColorDataArray, 0), Value(archive_color(see_through_blue)));

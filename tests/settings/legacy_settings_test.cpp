@@ -22,13 +22,13 @@ TEST_F(LegacySettings, OpeningNeverTouchesTheHorizontalMirror)
     EXPECT_EQ(legacy.view().find("horimirrorSwitch"), nullptr);
     EXPECT_TRUE(legacy.view().gesture_recognizers().empty()) << "no pan to close";
 
-    EXPECT_EQ(legacy.textStepper->value(), 40);
-    EXPECT_EQ(legacy.label->text, "40");
-    EXPECT_EQ(legacy.scrollDirectionButton->selected_segment(), 1);
-    EXPECT_EQ(legacy.bgColorImg->background, styled.background);
-    EXPECT_EQ(legacy.bgColorImg->border_width, 3);
-    EXPECT_TRUE(legacy.mirrorSwitch->is_on());
-    EXPECT_TRUE(legacy.videoMessageView->hidden);
+    EXPECT_EQ(api(legacy).textStepper()->value(), 40);
+    EXPECT_EQ(api(legacy).label()->text, "40");
+    EXPECT_EQ(api(legacy).scrollDirectionButton()->selected_segment(), 1);
+    EXPECT_EQ(api(legacy).bgColorImg()->background, styled.background);
+    EXPECT_EQ(api(legacy).bgColorImg()->border_width, 3);
+    EXPECT_TRUE(api(legacy).mirrorSwitch()->is_on());
+    EXPECT_TRUE(api(legacy).videoMessageView()->hidden);
 
     device->tap("closeButton");
     EXPECT_EQ(heard->names, std::vector<std::string> { notifications::TestNotification });
@@ -42,9 +42,9 @@ TEST_F(LegacySettings, TheTextSizeIsStoredOnlyByClosing)
         SCOPED_TRACE(close ? "closed" : "swiped away");
         launch({ other, styled }, 1);
         auto& legacy = open_legacy();
-        legacy.textStepper->user_increment();
-        legacy.scrollDirectionButton->user_select_segment(0);
-        EXPECT_EQ(legacy.label->text, "41");
+        api(legacy).textStepper()->user_increment();
+        api(legacy).scrollDirectionButton()->user_select_segment(0);
+        EXPECT_EQ(api(legacy).label()->text, "41");
         EXPECT_EQ(stored(keys::textSizeArray), (List { 30.0, 40.0 }));
         EXPECT_FALSE(logged("Pressed Value Changed"));
 
@@ -63,7 +63,7 @@ TEST_F(LegacySettings, TheVerticalMirrorIsStoredAtOnceWithoutComment)
 {
     launch({ other, styled }, 1);
     auto& legacy = open_legacy();
-    legacy.mirrorSwitch->user_toggle();
+    api(legacy).mirrorSwitch()->user_toggle();
     EXPECT_EQ(stored(keys::isMirrorModeArray), (List { false, false }));
     EXPECT_FALSE(logged("Pressed Toggle Mirror"));
     EXPECT_FALSE(logged("Mirror is turned off"));
@@ -78,13 +78,13 @@ TEST_F(LegacySettings, ColoursComeFromThePickerBuiltIn)
     auto* picker = device->top_as<ColorPickerController>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->modal_presentation_style, ModalPresentationStyle::OverCurrentContext);
-    EXPECT_EQ(picker->delegate, static_cast<ColorPickerDelegate*>(&legacy));
+    EXPECT_EQ(picker->delegate, static_cast<ColorPickerDelegate*>(&api(legacy).row));
     EXPECT_TRUE(legacy.last_presentation_animated());
-    EXPECT_FALSE(legacy.isSelectingBGColor);
+    EXPECT_FALSE(api(legacy).isSelectingBGColor());
     device->tap("cancelButton");
     EXPECT_TRUE(is_shown(legacy));
-    EXPECT_FALSE(legacy.textcolorToSave);
-    EXPECT_EQ(legacy.textbgColorImg->background, Color::white());
+    EXPECT_FALSE(api(legacy).textcolorToSave());
+    EXPECT_EQ(api(legacy).textbgColorImg()->background, Color::white());
 
     device->tap("colorButton");
     picker = device->top_as<ColorPickerController>();
@@ -92,14 +92,14 @@ TEST_F(LegacySettings, ColoursComeFromThePickerBuiltIn)
     picker->sliderColor->user_set_value(0.5f);
     device->tap("okButton");
     EXPECT_TRUE(is_shown(legacy));
-    EXPECT_EQ(legacy.bgColorImg->background, legacy.colorToSave);
-    ASSERT_TRUE(legacy.colorToSave);
-    EXPECT_NEAR(legacy.colorToSave->green, 1, 1e-6);
+    EXPECT_EQ(api(legacy).bgColorImg()->background, api(legacy).colorToSave());
+    ASSERT_TRUE(api(legacy).colorToSave());
+    EXPECT_NEAR(api(legacy).colorToSave()->green, 1, 1e-6);
     for (auto const& line : device->log().lines())
         EXPECT_EQ(line.find("Selected"), std::string::npos) << "the older screen does not log the choice: " << line;
 
     device->tap("closeButton");
-    EXPECT_EQ(stored_at(keys::colorDataArray, 1), Value(archive_color(*legacy.colorToSave)));
+    EXPECT_EQ(stored_at(keys::colorDataArray, 1), Value(archive_color(*api(legacy).colorToSave())));
 }
 
 TEST_F(LegacySettings, TheHueSliderTintsTheButtonBesideIt)
@@ -109,9 +109,9 @@ TEST_F(LegacySettings, TheHueSliderTintsTheButtonBesideIt)
     auto* hue = legacy.view().find_as<ColorSlider>("hueSlider");
     ASSERT_NE(hue, nullptr);
     hue->user_set_value(2.0f / 3);
-    ASSERT_TRUE(legacy.btn->background);
-    EXPECT_EQ(*legacy.btn->background, hue->color());
-    EXPECT_NEAR(legacy.btn->background->blue, 1, 1e-6);
+    ASSERT_TRUE(api(legacy).btn()->background);
+    EXPECT_EQ(*api(legacy).btn()->background, hue->color());
+    EXPECT_NEAR(api(legacy).btn()->background->blue, 1, 1e-6);
 }
 
 TEST_F(LegacySettings, ARefusalTurnsMagicScrollingOff)
@@ -119,8 +119,8 @@ TEST_F(LegacySettings, ARefusalTurnsMagicScrollingOff)
     launch();
     auto& legacy = open_legacy();
     permissions().set_record_permission(RecordPermission::Denied);
-    legacy.magicSwitch->user_toggle();
-    EXPECT_FALSE(legacy.magicSwitch->is_on());
+    api(legacy).magicSwitch()->user_toggle();
+    EXPECT_FALSE(api(legacy).magicSwitch()->is_on());
     EXPECT_EQ(stored(keys::isMagicScrollingArray), (List { false }));
     ASSERT_NE(device->alert(), nullptr);
     EXPECT_EQ(device->alert()->alert_title(), "Please Check Permissions");

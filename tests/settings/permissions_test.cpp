@@ -141,13 +141,13 @@ TEST_F(Permissions, EverythingGrantedStoresRecordingBeforeTheToggleReturns)
     launch({ ScriptSeed {}, ScriptSeed { .title = "Two" } }, 1);
     auto& settings = open_settings();
     permissions().grant_all();
-    settings.videoSwitch->user_toggle();
+    api(settings).videoSwitch()->user_toggle();
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false, true }));
     for (auto line : { "camera access granted", "photo access granted", "mic access granted", "All permissions granted so saved state of recording video" })
         EXPECT_TRUE(logged(line)) << line;
     EXPECT_TRUE(is_shown(settings)) << "no alert";
-    EXPECT_TRUE(settings.videoSwitch->is_on());
-    EXPECT_TRUE(settings.videoMessageView->hidden);
+    EXPECT_TRUE(api(settings).videoSwitch()->is_on());
+    EXPECT_TRUE(api(settings).videoMessageView()->hidden);
     for (auto kind : { PermissionKind::Camera, PermissionKind::PhotoLibrary, PermissionKind::Microphone })
         EXPECT_EQ(permissions().questions_asked(kind), 0);
 }
@@ -157,10 +157,10 @@ TEST_F(Permissions, AQuestionAnsweredLaterIsHandledOnTheMainQueue)
     launch({ ScriptSeed {}, ScriptSeed { .title = "Two" } }, 1);
     auto& settings = open_settings();
     permissions().set_photo_library_status(AuthorizationStatus::Denied);
-    settings.videoSwitch->user_toggle();
+    api(settings).videoSwitch()->user_toggle();
 
     EXPECT_EQ(permissions().pending_questions(), std::vector<PermissionKind> { PermissionKind::Camera });
-    EXPECT_TRUE(settings.videoSwitch->is_on()) << "on while the presenter thinks";
+    EXPECT_TRUE(api(settings).videoSwitch()->is_on()) << "on while the presenter thinks";
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false, false }));
 
     permissions().answer_camera(true);
@@ -173,7 +173,7 @@ TEST_F(Permissions, AQuestionAnsweredLaterIsHandledOnTheMainQueue)
     EXPECT_EQ(permissions().questions_asked(PermissionKind::Camera), 1);
     EXPECT_EQ(permissions().questions_asked(PermissionKind::PhotoLibrary), 0);
     EXPECT_EQ(permissions().questions_asked(PermissionKind::Microphone), 0);
-    EXPECT_FALSE(settings.videoSwitch->is_on());
+    EXPECT_FALSE(api(settings).videoSwitch()->is_on());
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false, false }));
     auto* alert = device->alert();
     ASSERT_NE(alert, nullptr);
@@ -204,15 +204,15 @@ TEST_F(Permissions, EachRefusalInTheRecordingChainStopsIt)
         SCOPED_TRACE(c.label);
         launch({ ScriptSeed { .recording = true } });
         auto& settings = open_settings();
-        settings.videoSwitch->set_on(false);
+        api(settings).videoSwitch()->set_on(false);
         permissions().set_camera_status(c.camera);
         permissions().set_photo_library_status(c.photos);
         permissions().set_record_permission(c.mic);
-        settings.videoSwitch->user_toggle();
+        api(settings).videoSwitch()->user_toggle();
         EXPECT_TRUE(logged(c.line));
         EXPECT_FALSE(logged("All permissions granted so saved state of recording video"));
         EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false }));
-        EXPECT_FALSE(settings.videoSwitch->is_on());
+        EXPECT_FALSE(api(settings).videoSwitch()->is_on());
         ASSERT_NE(device->alert(), nullptr);
         EXPECT_EQ(device->alert()->message(), recording_message);
     }
@@ -223,12 +223,12 @@ TEST_F(Permissions, MicrophoneRefusedForMagicScrollingLeavesRecordingAlone)
     launch({ ScriptSeed { .recording = true } });
     auto& settings = open_settings();
     permissions().set_record_permission(RecordPermission::Denied);
-    settings.magicSwitch->user_toggle();
+    api(settings).magicSwitch()->user_toggle();
 
     EXPECT_TRUE(logged("mic access not granted"));
-    EXPECT_FALSE(settings.magicSwitch->is_on());
+    EXPECT_FALSE(api(settings).magicSwitch()->is_on());
     EXPECT_EQ(stored(keys::isMagicScrollingArray), (List { false }));
-    EXPECT_TRUE(settings.videoSwitch->is_on());
+    EXPECT_TRUE(api(settings).videoSwitch()->is_on());
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { true }));
     ASSERT_NE(device->alert(), nullptr);
     EXPECT_EQ(device->alert()->alert_title(), "Please Check Permissions");
@@ -242,14 +242,14 @@ TEST_F(Permissions, TheMicrophoneGrantedForMagicScrollingIsNotAskedAgainForRecor
     permissions().set_camera_status(AuthorizationStatus::Authorized);
     permissions().set_photo_library_status(AuthorizationStatus::Authorized);
 
-    settings.magicSwitch->user_toggle();
+    api(settings).magicSwitch()->user_toggle();
     EXPECT_EQ(stored(keys::isMagicScrollingArray), (List { false })) << "not before the answer";
     permissions().answer_microphone(true);
     device->settle();
     EXPECT_TRUE(logged("mic access granted"));
     EXPECT_EQ(stored(keys::isMagicScrollingArray), (List { true }));
 
-    settings.videoSwitch->user_toggle();
+    api(settings).videoSwitch()->user_toggle();
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { true }));
     EXPECT_EQ(permissions().questions_asked(PermissionKind::Microphone), 1);
 }
@@ -259,13 +259,13 @@ TEST_F(Permissions, TurningOffNeedsNoPermission)
     launch({ ScriptSeed { .voice = true, .recording = true } });
     auto& settings = open_settings();
     permissions().deny_all();
-    settings.videoMessageView->hidden = false;
-    settings.videoSwitch->user_toggle();
-    settings.magicSwitch->user_toggle();
+    api(settings).videoMessageView()->hidden = false;
+    api(settings).videoSwitch()->user_toggle();
+    api(settings).magicSwitch()->user_toggle();
     EXPECT_TRUE(logged("Called code because video switch was off"));
     EXPECT_EQ(stored(keys::isRecordingVideoArray), (List { false }));
     EXPECT_EQ(stored(keys::isMagicScrollingArray), (List { false }));
-    EXPECT_TRUE(settings.videoMessageView->hidden);
+    EXPECT_TRUE(api(settings).videoMessageView()->hidden);
     EXPECT_EQ(device->alert(), nullptr);
 }
 
@@ -279,7 +279,7 @@ TEST_F(Permissions, AnAnswerAfterTheScreenWentStillRunsTheChain)
         SCOPED_TRACE(c.label);
         launch();
         auto& settings = open_settings();
-        settings.videoSwitch->user_toggle();
+        api(settings).videoSwitch()->user_toggle();
         if (c.close) {
             settings.closeSettings();
             device->settle();

@@ -34,10 +34,10 @@ TEST_F(FromThePrompter, ASaveReloadsThePrompterAndTheMirrorFollowsTheSwitch)
     ASSERT_TRUE(device->tap("settingsButton"));
     auto* settings = device->top_as<SettingsTableViewController>();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->scriptIndex, 1);
+    EXPECT_EQ(api(*settings).scriptIndex(), 1);
     EXPECT_FALSE(prompter.presentation().isReversed()) << "the appearance said the mirror is off";
 
-    settings->horimirrorSwitch->user_toggle();
+    api(*settings).horimirrorSwitch()->user_toggle();
     device->settle();
     EXPECT_TRUE(prompter.presentation().isReversed());
     EXPECT_EQ(prompter.outlets().ScriptTextView->transform, horizontal_mirror);
@@ -46,7 +46,7 @@ TEST_F(FromThePrompter, ASaveReloadsThePrompterAndTheMirrorFollowsTheSwitch)
     device->tap("colorButton");
     device->top_as<ColorPickerScreen>()->user_select_color(green);
     device->tap("closeButton");
-    settings->textStepper->user_set_value(30);
+    api(*settings).textStepper()->user_set_value(30);
     EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 56) << "told only at a save";
 
     device->tap("closeButton");
@@ -65,7 +65,7 @@ TEST_F(FromThePrompter, APanThatEndsSavesTheVerticalMirrorOverTheHorizontalOne)
 
     auto* settings = device->top_as<SettingsTableViewController>();
     ASSERT_NE(settings, nullptr);
-    settings->mirrorSwitch->user_toggle();
+    api(*settings).mirrorSwitch()->user_toggle();
     settings->view().gesture_recognizers()[0]->update(GestureState::Ended, { 100, 100 });
     device->settle();
 
@@ -83,7 +83,7 @@ TEST_F(FromThePrompter, TheOlderScreenLeavesTheMirrorAsItWas)
     EXPECT_FALSE(prompter.presentation().isReversed());
     EXPECT_TRUE(prompter.outlets().ScriptTextView->transform.is_identity());
 
-    legacy->scrollDirectionButton->user_select_segment(1);
+    api(*legacy).scrollDirectionButton()->user_select_segment(1);
     device->tap("closeButton");
     EXPECT_FALSE(prompter.run().engine().ScrollDirectionIsUp);
     EXPECT_FALSE(prompter.presentation().isReversed());

@@ -11,6 +11,11 @@
 #include "library/notifications.h"
 #include "settings/SettingsTableViewController.h"
 #include "settings/settingsViewController.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/stepper.h"
+#include "platform/ui/switch.h"
 #include "sim/sim_device.h"
 #include "tests/support/script_store.h"
 
@@ -21,7 +26,48 @@
 #include <string>
 #include <vector>
 
+namespace cw {
+
+// Test access to the settings screens' private state.
+struct ScriptSettings::TestApi {
+    ScriptSettings& row;
+    Stepper* textStepper() const { return row.m_textStepper; }
+    Label* label() const { return row.m_label; }
+    SegmentedControl* scrollDirectionButton() const { return row.m_scrollDirection; }
+    Switch* mirrorSwitch() const { return row.m_mirrorSwitch; }
+    Switch* magicSwitch() const { return row.m_magicSwitch; }
+    Switch* videoSwitch() const { return row.m_videoSwitch; }
+    ImageView* bgColorImg() const { return row.m_bgColorImg; }
+    ImageView* textbgColorImg() const { return row.m_textbgColorImg; }
+    View* videoMessageView() const { return row.m_videoMessageView; }
+    std::optional<Color> colorToSave() const { return row.m_colorToSave; }
+    std::optional<Color> textcolorToSave() const { return row.m_textcolorToSave; }
+    bool isSelectingBGColor() const { return row.m_isSelectingBGColor; }
+    std::int64_t scriptIndex() const { return row.scriptIndex(); }
+    double textSize() const { return row.m_row.number(keys::textSizeArray); }
+};
+
+struct SettingsTableViewController::TestApi : ScriptSettings::TestApi {
+    SettingsTableViewController& screen;
+    static TestApi of(SettingsTableViewController& s) { return { { s.m_settings }, s }; }
+    Switch* horimirrorSwitch() const { return screen.m_horimirrorSwitch; }
+    SettingsLinks& links() const { return screen.m_links; }
+    ScrollView* myScrollView() const { return screen.m_links.scroll_view(); }
+};
+
+struct settingsViewController::TestApi : ScriptSettings::TestApi {
+    settingsViewController& screen;
+    static TestApi of(settingsViewController& s) { return { { s.m_settings }, s }; }
+    Button* btn() const { return screen.m_btn; }
+    ScrollView* myScrollView() const { return screen.m_links.scroll_view(); }
+};
+
+}
+
 namespace cw::testing {
+
+inline SettingsTableViewController::TestApi api(SettingsTableViewController& screen) { return SettingsTableViewController::TestApi::of(screen); }
+inline settingsViewController::TestApi api(settingsViewController& screen) { return settingsViewController::TestApi::of(screen); }
 
 // The notifications a prompter would hear, in order, with whether each came
 // from the screen under test.

@@ -31,25 +31,25 @@ TEST_F(Settings, LoadShowsTheScriptAtTheEditingIndex)
     launch({ other, styled }, 1, { { keys::hasHMirrorOn, true } });
     auto& settings = open_settings();
 
-    EXPECT_EQ(settings.scriptIndex, 1);
-    EXPECT_EQ(settings.textStepper->value(), 40);
-    EXPECT_EQ(settings.label->text, "40");
-    EXPECT_EQ(settings.scrollDirectionButton->selected_segment(), 1) << "a stored false selects the reversed segment";
-    EXPECT_EQ(settings.bgColorImg->background, styled.background);
-    EXPECT_EQ(settings.textbgColorImg->background, styled.text_color);
-    for (auto* swatch : { settings.bgColorImg, settings.textbgColorImg }) {
+    EXPECT_EQ(api(settings).scriptIndex(), 1);
+    EXPECT_EQ(api(settings).textStepper()->value(), 40);
+    EXPECT_EQ(api(settings).label()->text, "40");
+    EXPECT_EQ(api(settings).scrollDirectionButton()->selected_segment(), 1) << "a stored false selects the reversed segment";
+    EXPECT_EQ(api(settings).bgColorImg()->background, styled.background);
+    EXPECT_EQ(api(settings).textbgColorImg()->background, styled.text_color);
+    for (auto* swatch : { api(settings).bgColorImg(), api(settings).textbgColorImg() }) {
         EXPECT_EQ(swatch->border_width, 3);
         EXPECT_EQ(swatch->border_color, Color::black());
     }
-    EXPECT_TRUE(settings.mirrorSwitch->is_on());
-    EXPECT_TRUE(settings.horimirrorSwitch->is_on());
-    EXPECT_TRUE(settings.magicSwitch->is_on());
-    EXPECT_TRUE(settings.videoSwitch->is_on());
-    EXPECT_TRUE(settings.videoMessageView->hidden);
-    EXPECT_EQ(settings.videoMessageView->corner_radius, 8);
-    EXPECT_TRUE(settings.videoMessageView->clips_to_bounds);
-    EXPECT_FALSE(settings.colorToSave);
-    EXPECT_FALSE(settings.textcolorToSave);
+    EXPECT_TRUE(api(settings).mirrorSwitch()->is_on());
+    EXPECT_TRUE(api(settings).horimirrorSwitch()->is_on());
+    EXPECT_TRUE(api(settings).magicSwitch()->is_on());
+    EXPECT_TRUE(api(settings).videoSwitch()->is_on());
+    EXPECT_TRUE(api(settings).videoMessageView()->hidden);
+    EXPECT_EQ(api(settings).videoMessageView()->corner_radius, 8);
+    EXPECT_TRUE(api(settings).videoMessageView()->clips_to_bounds);
+    EXPECT_FALSE(api(settings).colorToSave());
+    EXPECT_FALSE(api(settings).textcolorToSave());
     EXPECT_TRUE(logged("Is in Mirror Mode - button should be ON"));
     EXPECT_TRUE(logged("IS RECORDING"));
 
@@ -64,8 +64,8 @@ TEST_F(Settings, LoadShowsTheScriptAtTheEditingIndex)
     EXPECT_EQ(table.number_of_rows_in_section(2), 2);
     EXPECT_EQ(settings.tableViewNumberOfRowsInSection(table, 3), 0);
 
-    auto scroll = settings.myScrollView->frame.size;
-    EXPECT_EQ(settings.myScrollView->content_size, (Size { scroll.width, scroll.height + 200 }));
+    auto scroll = api(settings).myScrollView()->frame.size;
+    EXPECT_EQ(api(settings).myScrollView()->content_size, (Size { scroll.width, scroll.height + 200 }));
 }
 
 TEST_F(Settings, EveryAppearanceRepeatsTheHorizontalMirrorToThePrompter)
@@ -84,14 +84,14 @@ TEST_F(Settings, EveryAppearanceRepeatsTheHorizontalMirrorToThePrompter)
         launch({ ScriptSeed {} }, 0, { { keys::hasHMirrorOn, c.flag } });
         auto& settings = open_settings();
         EXPECT_EQ(heard->names, std::vector<std::string> { c.notification });
-        EXPECT_EQ(settings.horimirrorSwitch->is_on(), c.flag);
+        EXPECT_EQ(api(settings).horimirrorSwitch()->is_on(), c.flag);
         EXPECT_TRUE(logged(c.line));
 
         // The flag may have changed behind the screen's back; the next
         // appearance follows the store.
         device->store().set_boolean(keys::hasHMirrorOn, !c.flag);
         settings.viewDidAppear(true);
-        EXPECT_EQ(settings.horimirrorSwitch->is_on(), !c.flag);
+        EXPECT_EQ(api(settings).horimirrorSwitch()->is_on(), !c.flag);
         EXPECT_EQ(heard->names.size(), 2u);
     }
 }
@@ -129,7 +129,7 @@ TEST_F(Settings, TheSegmentDecidesTheStoredScrollDirection)
         SCOPED_TRACE(::testing::Message() << "segment " << c.segment);
         launch({ other, ScriptSeed { .scroll_normal = c.stored } }, 1);
         auto& settings = open_settings();
-        settings.scrollDirectionButton->user_select_segment(c.segment);
+        api(settings).scrollDirectionButton()->user_select_segment(c.segment);
         EXPECT_EQ(stored_at(keys::isScrollNormalArray, 1), Value(c.stored)) << "waits for a save";
         device->tap("closeButton");
         EXPECT_EQ(stored(keys::isScrollNormalArray), (List { true, c.expected }));
@@ -142,10 +142,10 @@ TEST_F(Settings, TheTextSizeIsStoredAtOnceButThePrompterHearsOnlyAtASave)
     auto& settings = open_settings();
     heard->names.clear();
 
-    settings.textStepper->user_increment();
-    EXPECT_EQ(settings.label->text, "41");
+    api(settings).textStepper()->user_increment();
+    EXPECT_EQ(api(settings).label()->text, "41");
     EXPECT_EQ(stored(keys::textSizeArray), (List { 30.0, 41.0 }));
-    EXPECT_EQ(settings.textSize, 41);
+    EXPECT_EQ(api(settings).textSize(), 41);
     EXPECT_TRUE(logged("Pressed Value Changed"));
 
     swipe_away(settings);
@@ -165,9 +165,9 @@ TEST_F(Settings, TheTextSizeStaysBetweenTenAndAHundred)
         SCOPED_TRACE(::testing::Message() << c.typed);
         launch({ ScriptSeed { .text_size = c.stored } });
         auto& settings = open_settings();
-        settings.textStepper->user_set_value(c.typed);
+        api(settings).textStepper()->user_set_value(c.typed);
         EXPECT_EQ(stored_at(keys::textSizeArray, 0), Value(c.expected));
-        EXPECT_EQ(settings.label->text, format_double("%.0f", c.expected));
+        EXPECT_EQ(api(settings).label()->text, format_double("%.0f", c.expected));
     }
 }
 
@@ -177,14 +177,14 @@ TEST_F(Settings, TheVerticalMirrorIsStoredAtOnceAndTheScrollDirectionOnlyBySavin
     auto& settings = open_settings();
     heard->names.clear();
 
-    settings.mirrorSwitch->user_toggle();
-    settings.scrollDirectionButton->user_select_segment(1);
+    api(settings).mirrorSwitch()->user_toggle();
+    api(settings).scrollDirectionButton()->user_select_segment(1);
     EXPECT_EQ(stored(keys::isMirrorModeArray), (List { false, true }));
     EXPECT_TRUE(logged("Pressed Toggle Mirror"));
     EXPECT_TRUE(logged("Mirror is turned on"));
-    settings.mirrorSwitch->user_toggle();
+    api(settings).mirrorSwitch()->user_toggle();
     EXPECT_TRUE(logged("Mirror is turned off"));
-    settings.mirrorSwitch->user_toggle();
+    api(settings).mirrorSwitch()->user_toggle();
 
     swipe_away(settings);
     EXPECT_EQ(stored(keys::isMirrorModeArray), (List { false, true }));
@@ -202,7 +202,7 @@ TEST_F(Settings, TheHorizontalMirrorIsOneFlagForEveryScript)
         stored_when_heard = device->store().boolean(keys::hasHMirrorOn);
     });
 
-    first.horimirrorSwitch->user_toggle();
+    api(first).horimirrorSwitch()->user_toggle();
     EXPECT_EQ(heard->names, std::vector<std::string> { notifications::HMirrorTurnedOnNotification });
     EXPECT_FALSE(stored_when_heard) << "the prompter hears before the flag is stored";
     EXPECT_TRUE(device->store().boolean(keys::hasHMirrorOn));
@@ -213,10 +213,10 @@ TEST_F(Settings, TheHorizontalMirrorIsOneFlagForEveryScript)
     device->store().set_integer(keys::currentlyEditingIndex, 1);
     heard->names.clear();
     auto& second = open_settings();
-    EXPECT_TRUE(second.horimirrorSwitch->is_on());
+    EXPECT_TRUE(api(second).horimirrorSwitch()->is_on());
     EXPECT_EQ(heard->names, std::vector<std::string> { notifications::HMirrorTurnedOnNotification });
 
-    second.horimirrorSwitch->user_toggle();
+    api(second).horimirrorSwitch()->user_toggle();
     EXPECT_EQ(heard->names.back(), notifications::HMirrorTurnedOffNotification);
     EXPECT_FALSE(device->store().boolean(keys::hasHMirrorOn));
 }
@@ -239,7 +239,7 @@ TEST_F(Settings, OnlyAPanThatEndsSavesAndCloses)
         launch({ other, ScriptSeed {} }, 1);
         auto& settings = open_settings();
         heard->names.clear();
-        settings.scrollDirectionButton->user_select_segment(1);
+        api(settings).scrollDirectionButton()->user_select_segment(1);
 
         settings.view().gesture_recognizers()[0]->update(c.state, { 200, 300 });
         device->settle();
@@ -257,12 +257,12 @@ TEST_F(Settings, SavingStoresEverythingBeforeThePrompterHears)
     launch({ other, ScriptSeed {} }, 1);
     auto& settings = open_settings();
     permissions().grant_all();
-    settings.textStepper->user_decrement();
-    settings.scrollDirectionButton->user_select_segment(1);
-    settings.mirrorSwitch->user_toggle();
-    settings.magicSwitch->user_toggle();
-    settings.videoSwitch->user_toggle();
-    settings.horimirrorSwitch->user_toggle();
+    api(settings).textStepper()->user_decrement();
+    api(settings).scrollDirectionButton()->user_select_segment(1);
+    api(settings).mirrorSwitch()->user_toggle();
+    api(settings).magicSwitch()->user_toggle();
+    api(settings).videoSwitch()->user_toggle();
+    api(settings).horimirrorSwitch()->user_toggle();
 
     std::map<std::string, Value> seen;
     auto token = device->context().notifications.observe(notifications::TestNotification, nullptr, [&] { seen = device->store().snapshot(); });
@@ -324,9 +324,9 @@ TEST_F(Settings, AScriptIndexOutsideTheListsIsHandledWithoutDamage)
         launch({ other, styled }, c.index);
         auto before = device->store().snapshot();
         auto& settings = open_settings();
-        EXPECT_EQ(settings.textStepper->value(), 56) << "shows a new script's values";
-        EXPECT_EQ(settings.scrollDirectionButton->selected_segment(), 0);
-        settings.textStepper->user_increment();
+        EXPECT_EQ(api(settings).textStepper()->value(), 56) << "shows a new script's values";
+        EXPECT_EQ(api(settings).scrollDirectionButton()->selected_segment(), 0);
+        api(settings).textStepper()->user_increment();
         device->tap("closeButton");
         auto after = device->store().snapshot();
         EXPECT_EQ(after, before);
@@ -337,9 +337,9 @@ TEST_F(Settings, AScriptIndexOutsideTheListsIsHandledWithoutDamage)
     // a new script's values up to it.
     launch({ other, styled }, 1, { { keys::textSizeArray, List { 30.0 } }, { keys::isMirrorModeArray, List {} } });
     auto& settings = open_settings();
-    EXPECT_EQ(settings.textStepper->value(), 56);
-    settings.textStepper->user_increment();
-    settings.mirrorSwitch->user_toggle();
+    EXPECT_EQ(api(settings).textStepper()->value(), 56);
+    api(settings).textStepper()->user_increment();
+    api(settings).mirrorSwitch()->user_toggle();
     EXPECT_EQ(stored(keys::textSizeArray), (List { 30.0, 57.0 }));
     EXPECT_EQ(stored(keys::isMirrorModeArray), (List { false, true }));
 }
@@ -392,7 +392,7 @@ TEST_F(Settings, SupportMailIsComposedAndClosesWhenSentOrCancelled)
         auto* composer = device->top_as<MailComposeScreen>();
         ASSERT_NE(composer, nullptr);
         EXPECT_EQ(composer->message(), (MailMessage { "Cuewright Support", "I need help with Cuewright", false, { "support@cuewright.app" } }));
-        EXPECT_EQ(composer->mailComposeDelegate(), static_cast<MailComposeDelegate*>(&settings));
+        EXPECT_EQ(composer->mailComposeDelegate(), static_cast<MailComposeDelegate*>(&api(settings).links()));
         EXPECT_TRUE(settings.last_presentation_animated());
 
         device->tap(send ? "sendButton" : "cancelButton");
@@ -431,9 +431,9 @@ TEST_F(Settings, TheVideoNoticeStaysHidden)
 {
     launch();
     auto& settings = open_settings();
-    settings.videoMessageView->hidden = false;
+    api(settings).videoMessageView()->hidden = false;
     device->tap("hideVideoMessageButton");
-    EXPECT_TRUE(settings.videoMessageView->hidden);
+    EXPECT_TRUE(api(settings).videoMessageView()->hidden);
 }
 
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-// What tests reach inside the prompter beyond what the screen shows: its
-// objects, with the run's and the recording's operations, and the remote
-// receivers, so a test can act as a remote or the platform would.
+// Test-only access to the prompter screen's private state: its objects,
+// with the run's and the recording's operations, and the remote receivers,
+// so a test can act as a remote or the platform would.
 
 #include "prompter/scriptViewController.h"
 
 namespace cw {
 
-class PrompterTestApi {
+class scriptViewControllerTestApi {
 public:
-    explicit PrompterTestApi(scriptViewController& screen)
+    explicit scriptViewControllerTestApi(scriptViewController& screen)
         : m_screen(screen)
     {
     }

@@ -220,7 +220,7 @@ TEST_F(Recording, OnlyATakeFlaggedUnfinishedIsDropped)
         auto take = temporary_take();
         files::write(take, sim::encode_test_movie({ 5, 100, 20, "front" }));
         prompter.outlets().ScriptTextView->alpha = 0.5;
-        PrompterTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), take, c.error);
+        scriptViewControllerTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), take, c.error);
         device->settle();
         EXPECT_EQ(saved().size(), c.kept ? 1u : 0u);
         EXPECT_EQ(logged("didFinishRecordingToOutputFileAtURL - success"), c.kept);
@@ -235,7 +235,7 @@ TEST_F(Recording, AFailedCopyIsOnlyLogged)
 {
     launch();
     auto& prompter = open_prompter();
-    PrompterTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), temporary_take() + ".missing", std::nullopt);
+    scriptViewControllerTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), temporary_take() + ".missing", std::nullopt);
     device->settle();
     auto lines = device->log().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](auto const& line) { return line.starts_with("Error copying video to app directory: "); }));
