@@ -3,12 +3,14 @@
 // live preview behind the half-transparent text and writes the take to a
 // temporary file, and each good take is copied into the saved-video folder.
 
-#include "scriptViewController.h"
+#include "recording.h"
 
+#include "prompter/prompter_layout.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/app_context.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_stack.h"
 
@@ -29,7 +31,18 @@ static std::string temporary_take_path(Paths const& paths)
     return format("%@%@", { paths.temporary() + "/", temporary_take_name });
 }
 
-void scriptViewController::setUpCapture()
+PrompterRecording::PrompterRecording(Screen& screen, PrompterOutlets const& outlets)
+    : m_screen(screen)
+    , m_outlets(outlets)
+{
+}
+
+AppContext& PrompterRecording::context() const
+{
+    return m_screen.context();
+}
+
+void PrompterRecording::setUpCapture()
 {
     auto& log = context().log;
     auto& capture = context().services.get<CaptureService>();
@@ -77,12 +90,12 @@ void scriptViewController::setUpCapture()
         session.set_session_preset(session_preset::vga_640x480);
 }
 
-CaptureDeviceRef scriptViewController::frontCamera() const
+CaptureDeviceRef PrompterRecording::frontCamera() const
 {
     return CameraWithPosition(CaptureDevicePosition::Front);
 }
 
-CaptureDeviceRef scriptViewController::CameraWithPosition(CaptureDevicePosition position) const
+CaptureDeviceRef PrompterRecording::CameraWithPosition(CaptureDevicePosition position) const
 {
     for (auto& device : context().services.get<CaptureService>().devices_with_media_type(CaptureMediaType::Video))
         if (device->position == position)
@@ -95,7 +108,7 @@ static std::string describe_duration(MediaTime time)
     return format("%@/%@", { std::to_string(time.value), std::to_string(time.timescale) });
 }
 
-void scriptViewController::CameraSetOutputProperties()
+void PrompterRecording::CameraSetOutputProperties()
 {
     auto* connection = m_capture.movie_output ? m_capture.movie_output->connection_with_media_type(CaptureMediaType::Video) : nullptr;
     // Without a camera there is no video connection to set.
@@ -115,19 +128,19 @@ void scriptViewController::CameraSetOutputProperties()
     log_durations();
 }
 
-void scriptViewController::startRecording()
+void PrompterRecording::startRecording()
 {
     auto& log = context().log;
     log.line("Display the preview layer");
     // The text is see-through while recording so the preview shows behind it.
-    ScriptTextView->alpha = 0.5;
+    m_outlets.ScriptTextView->alpha = 0.5;
 
-    auto size = view().frame.size;
+    auto size = m_screen.view().frame.size;
     auto& layer = *m_capture.preview_layer;
     layer.bounds = Rect { { size.width - preview_size.width, size.height - preview_lift - preview_size.height }, preview_size };
     layer.position = Point { size.width - preview_size.width / 2, size.height - preview_lift - preview_size.height / 2 };
 
-    auto& camera_view = view().add_subview(std::make_unique<View>());
+    auto& camera_view = m_screen.view().add_subview(std::make_unique<View>());
     camera_view.name = "CameraView";
     camera_view.frame = layer.bounds;
     send_subview_to_back(camera_view);
@@ -143,10 +156,10 @@ void scriptViewController::startRecording()
     if (files::exists(path) && !files::remove(path, &error))
         log.line(format("Error removing previous output file: %@", { error }));
     m_take_in_progress = true;
-    m_capture.movie_output->start_recording_to_output_file_url(path, *this, weak_token());
+    m_capture.movie_output->start_recording_to_output_file_url(path, *this, m_screen.weak_token());
 }
 
-void scriptViewController::stopRecording()
+void PrompterRecording::stopRecording()
 {
     context().log.line("STOP RECORDING");
     m_capture.movie_output->stop_recording();
@@ -155,7 +168,7 @@ void scriptViewController::stopRecording()
 
 // Runs on the platform's queue. The copy is done here; the text's opacity
 // is a screen change and goes to the main queue.
-void scriptViewController::captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(
+void PrompterRecording::captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(
     CaptureMovieFileOutput&, std::string const& output_file_url, std::optional<CaptureError> const& error)
 {
     auto& log = context().log;
@@ -165,13 +178,13 @@ void scriptViewController::captureOutputDidFinishRecordingToOutputFileAtURLFromC
     bool good = !error || error->code == 0 || error->recording_successfully_finished.value_or(true);
     // Once the take is handled, a screen that was left may go.
     struct Handled {
-        scriptViewController& screen;
-        ~Handled() { screen.defer([&s = screen] { s.m_take_in_progress = false; }); }
+        PrompterRecording& recording;
+        ~Handled() { recording.m_screen.defer([&r = recording] { r.m_take_in_progress = false; }); }
     } handled { *this };
     if (!good)
         return;
     log.line("didFinishRecordingToOutputFileAtURL - success");
-    defer([this] { ScriptTextView->alpha = 1.0; });
+    m_screen.defer([this] { m_outlets.ScriptTextView->alpha = 1.0; });
 
     auto name = format("video_%@.mov", { make_uuid() });
     auto folder = context().paths.saved_videos();
@@ -182,7 +195,7 @@ void scriptViewController::captureOutputDidFinishRecordingToOutputFileAtURLFromC
         log.line(format("Error copying video to app directory: %@", { copy_error }));
 }
 
-void scriptViewController::CameraToggleButtonPressed(Button*)
+void PrompterRecording::CameraToggleButtonPressed(Button*)
 {
     auto& capture = context().services.get<CaptureService>();
     if (capture.devices_with_media_type(CaptureMediaType::Video).size() < 2)

@@ -1,20 +1,16 @@
 #include "scriptViewController.h"
 
 #include "library/store_keys.h"
-#include "remote/peer_protocol.h"
-#include "library/notifications.h"
-#include "platform/foundation/format.h"
+#include "prompter/keys.h"
 #include "platform/services/review_prompt.h"
 #include "platform/services/text_layout.h"
-#include "platform/ui/alert_controller.h"
 #include "platform/ui/app_context.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace cw {
 
 scriptViewController::scriptViewController(AppContext& context)
     : Screen(context)
-    , m_engine(context.loop)
-    , m_voice(context, m_engine)
 {
 }
 
@@ -25,50 +21,35 @@ scriptViewController::~scriptViewController()
 void scriptViewController::loadView()
 {
     auto root = build_prompter_view(context().window.size(), context().services.shared<TextLayout>(), m_outlets);
-    ScriptTextView = m_outlets.ScriptTextView;
-    startButton = m_outlets.startButton;
-    stopButton = m_outlets.stopButton;
-    sliderControlView = m_outlets.sliderControlView;
-    SpeedSlider = m_outlets.SpeedSlider;
-    SpeedField = m_outlets.SpeedField;
-    videoMessageView = m_outlets.videoMessageView;
-    activityIndicator = m_outlets.activityIndicator;
-    m_engine.attach(*ScriptTextView, *SpeedField);
+    m_run.attach();
 
-    startButton->on_tap = [this] { startScript(); };
-    stopButton->on_tap = [this] { stopScript(); };
-    SpeedSlider->on_value_changed = [this](Slider& slider) { SpeedSlide(slider); };
+    m_outlets.startButton->on_tap = [this] { m_run.startScript(); };
+    m_outlets.stopButton->on_tap = [this] { m_run.stopScript(); };
+    m_outlets.SpeedSlider->on_value_changed = [this](Slider& slider) { m_run.SpeedSlide(slider); };
     m_outlets.editButton->on_tap = [this] { editScript(); };
     m_outlets.settingsButton->on_tap = [this] { loadSettings(); };
     m_outlets.videoSettingsButton->on_tap = [this] { tryVideo(); };
-    m_outlets.cameraToggleButton->on_tap = [this] { CameraToggleButtonPressed(m_outlets.cameraToggleButton); };
+    m_outlets.cameraToggleButton->on_tap = [this] { m_recording.CameraToggleButtonPressed(m_outlets.cameraToggleButton); };
     set_view(std::move(root));
 }
 
 bool scriptViewController::keeps_running() const
 {
-    return m_engine.has_tick_source() || m_engine.delayed_start_pending() || m_voice.listening() || m_take_in_progress;
+    return m_run.running() || m_recording.take_in_progress();
 }
 
 void scriptViewController::viewDidLoad()
 {
     Screen::viewDidLoad();
     m_watch.activate();
-
-    auto& center = context().notifications;
-    m_mirror_on = center.observe(notifications::HMirrorTurnedOnNotification, nullptr, [this] { reverseScript(); });
-    m_mirror_off = center.observe(notifications::HMirrorTurnedOffNotification, nullptr, [this] { unreverseScript(); });
-
+    m_presentation.observe();
     m_peer.start();
-    myPeerID = m_peer.peer_id();
 
-    sliderControlView->corner_radius = 8;
-    sliderControlView->clips_to_bounds = true;
-    SpeedField->hidden = true;
+    m_outlets.sliderControlView->corner_radius = 8;
+    m_outlets.sliderControlView->clips_to_bounds = true;
+    m_outlets.SpeedField->hidden = true;
 
-    m_settings_saved = center.observe(notifications::TestNotification, nullptr, [this] { receiveTestNotification(); });
-
-    for (Button* button : { startButton, stopButton }) {
+    for (Button* button : { m_outlets.startButton, m_outlets.stopButton }) {
         button->corner_radius = 4;
         button->clips_to_bounds = true;
     }
@@ -76,29 +57,15 @@ void scriptViewController::viewDidLoad()
     // Asked at every load; the platform decides whether anything shows.
     context().services.get<ReviewPrompt>().request_review();
 
-    ScriptTextView->set_text(context().defaults.string(keys::currentlyEditingText));
+    m_outlets.ScriptTextView->set_text(context().defaults.string(keys::currentlyEditingText));
 
-    setUpCapture();
+    m_recording.setUpCapture();
 }
 
-void scriptViewController::showRunButtons(bool running)
+void scriptViewController::viewDidAppear(bool animated)
 {
-    startButton->hidden = running;
-    stopButton->hidden = !running;
-}
-
-void scriptViewController::scrollTextToTop()
-{
-    ScriptTextView->set_content_offset({ 0, 0 }, true);
-    ScriptTextView->set_content_offset({ 0, 0 }, false);
-}
-
-void scriptViewController::showPeerConnecting(bool connecting)
-{
-    if (connecting)
-        activityIndicator->start_animating();
-    else
-        activityIndicator->stop_animating();
+    Screen::viewDidAppear(animated);
+    m_presentation.refreshOnAppearance();
 }
 
 void scriptViewController::viewWillLayoutSubviews()
@@ -119,21 +86,46 @@ void scriptViewController::viewWillLayoutSubviews()
     text->set_content_offset({ offset.x, offset.y * new_height / old_height });
 }
 
-void scriptViewController::showAlertWithTitleMessage(std::string const& title, std::string const& message)
+bool scriptViewController::key_pressed(std::string const& key)
 {
-    auto alert = std::make_unique<AlertController>(context(), title, message, AlertStyle::Alert);
-    alert->add_action("OK", AlertActionStyle::Default);
-    present(std::move(alert), true);
+    return press_prompter_key(key, m_outlets, m_run) || Screen::key_pressed(key);
+}
+
+// The run goes on while the editor is open.
+void scriptViewController::editScript()
+{
+    auto editor = context().storyboard.instantiate(context(), "editScriptID");
+    if (!editor)
+        return;
+    context().defaults.set_boolean(keys::isImportedScript, false);
+    if (auto* navigation = navigation_controller())
+        navigation->push(std::move(editor), true);
+}
+
+// On a phone the settings cover the text, so the run stops first; on a
+// tablet the run goes on behind them.
+void scriptViewController::loadSettings()
+{
+    if (context().window.idiom() != Idiom::Tablet)
+        m_run.stopScript();
+    present(context().storyboard.instantiate(context(), "NEWSET"), true);
+}
+
+void scriptViewController::tryVideo()
+{
+    m_run.stopScript();
+    present(context().storyboard.instantiate(context(), "settingsID"), true);
 }
 
 void scriptViewController::describe(Record& record) const
 {
-    record["scriptIndex"] = scriptIndex;
-    record["isReversed"] = isReversed;
-    record["ScrollDirectionIsUp"] = m_engine.ScrollDirectionIsUp;
-    record["ScrollIsRunning"] = m_engine.ScrollIsRunning;
-    record["scrolling"] = m_engine.has_tick_source();
-    record["startPending"] = m_engine.delayed_start_pending();
+    auto const& engine = m_run.engine();
+    record["scriptIndex"] = m_presentation.scriptIndex();
+    record["isReversed"] = m_presentation.isReversed();
+    record["ScrollDirectionIsUp"] = engine.ScrollDirectionIsUp;
+    record["ScrollIsRunning"] = engine.ScrollIsRunning;
+    record["scrolling"] = engine.has_tick_source();
+    record["startPending"] = engine.delayed_start_pending();
 }
 
 }

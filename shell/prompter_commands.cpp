@@ -43,7 +43,7 @@ static Json prompter_state(Driver& driver, Json const& request)
 {
     auto& device = driver.device(request);
     auto& screen = prompter(device);
-    auto const& text = *screen.ScriptTextView;
+    auto const& text = *screen.outlets().ScriptTextView;
     auto* navigation = screen.navigation_controller();
     Json text_state = {
         { "text", text.text() },
@@ -57,19 +57,19 @@ static Json prompter_state(Driver& driver, Json const& request)
         { "frame", plain_json(to_value(text.frame)) },
     };
     return {
-        { "scriptIndex", screen.scriptIndex },
+        { "scriptIndex", screen.presentation().scriptIndex() },
         { "ScriptTextView", text_state },
-        { "startButtonHidden", flag(screen.startButton) },
-        { "stopButtonHidden", flag(screen.stopButton) },
-        { "videoMessageViewHidden", flag(screen.videoMessageView) },
-        { "sliderControlViewAlpha", screen.sliderControlView->alpha },
-        { "SpeedSlider", { { "value", screen.SpeedSlider->value() }, { "minimum", screen.SpeedSlider->minimum_value }, { "maximum", screen.SpeedSlider->maximum_value } } },
-        { "SpeedField", screen.SpeedField->text },
-        { "ScrollDirectionIsUp", screen.engine().ScrollDirectionIsUp },
-        { "ScrollIsRunning", screen.engine().ScrollIsRunning },
-        { "isReversed", screen.isReversed },
-        { "scrolling", screen.engine().has_tick_source() },
-        { "startPending", screen.engine().delayed_start_pending() },
+        { "startButtonHidden", flag(screen.outlets().startButton) },
+        { "stopButtonHidden", flag(screen.outlets().stopButton) },
+        { "videoMessageViewHidden", flag(screen.outlets().videoMessageView) },
+        { "sliderControlViewAlpha", screen.outlets().sliderControlView->alpha },
+        { "SpeedSlider", { { "value", screen.outlets().SpeedSlider->value() }, { "minimum", screen.outlets().SpeedSlider->minimum_value }, { "maximum", screen.outlets().SpeedSlider->maximum_value } } },
+        { "SpeedField", screen.outlets().SpeedField->text },
+        { "ScrollDirectionIsUp", screen.run().engine().ScrollDirectionIsUp },
+        { "ScrollIsRunning", screen.run().engine().ScrollIsRunning },
+        { "isReversed", screen.presentation().isReversed() },
+        { "scrolling", screen.run().engine().has_tick_source() },
+        { "startPending", screen.run().engine().delayed_start_pending() },
         { "navigationBarHidden", navigation ? Json(navigation->navigation_bar_hidden) : Json(nullptr) },
     };
 }

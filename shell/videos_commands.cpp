@@ -51,7 +51,7 @@ static Json camera_toggle(Driver& driver, Json const& request)
     auto& device = driver.device(request);
     auto& prompter = prompter_on_top(device);
     prompter.CameraToggleButtonPressed();
-    auto const& input = prompter.capture().video_input;
+    auto const& input = prompter.recording().capture().video_input;
     auto position = input ? input->device->position : CaptureDevicePosition::Unspecified;
     return { { "camera", position == CaptureDevicePosition::Front ? "front" : position == CaptureDevicePosition::Back ? "back" : "none" } };
 }

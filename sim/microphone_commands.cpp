@@ -111,7 +111,7 @@ static Json microphone_state(Driver& driver, Json const& request)
         { "sessionCategory", session.category() ? Json(category_name(*session.category())) : Json(nullptr) },
     };
     if (auto* prompter = top_prompter(device)) {
-        auto const& voice = prompter->voice();
+        auto const& voice = prompter->run().voice();
         state["levelTimer"] = voice.has_level_timer();
         auto* recorder = voice.recorder();
         state["lastLevel"] = recorder && std::isfinite(recorder->peak_power(0)) ? Json(recorder->peak_power(0)) : Json(nullptr);

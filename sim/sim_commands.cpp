@@ -161,9 +161,9 @@ static Json peer_data(Driver& driver, Json const& request)
         throw DriverError("the prompter is not the top screen");
     auto bytes = request_bytes(request);
     PeerID from { request.value("from", std::string("Cuewright_Driver")) };
-    device.platform().queue.post([screen, alive = screen->weak_token(), bytes, from] {
-        if (!alive.expired())
-            screen->sessionDidReceiveDataFromPeer(bytes, from);
+    device.platform().queue.post([screen, alive = screen->alive_handle(), bytes, from] {
+        if (alive.alive())
+            screen->peer_receiver().sessionDidReceiveDataFromPeer(bytes, from);
     });
     driver.settle_everything();
     return {};

@@ -35,13 +35,13 @@ TEST_F(Presentation, ShowsTheStoredScriptWithItsSettings)
         ScriptSeed seed = c.seed;
         seed.text = "The text of " + std::string(c.what);
         auto& prompter = open(seed);
-        auto const& text = *prompter.ScriptTextView;
+        auto const& text = *prompter.outlets().ScriptTextView;
         EXPECT_EQ(text.text(), seed.text);
         EXPECT_EQ(text.font_size(), seed.text_size);
         EXPECT_EQ(text.background, seed.background);
         EXPECT_EQ(text.text_color, seed.text_color);
         EXPECT_EQ(text.transform, c.transform);
-        EXPECT_EQ(prompter.engine().ScrollDirectionIsUp, seed.scroll_normal);
+        EXPECT_EQ(prompter.run().engine().ScrollDirectionIsUp, seed.scroll_normal);
         EXPECT_TRUE(logged(c.mirror_line));
         EXPECT_TRUE(logged(c.direction_line));
     }
@@ -55,18 +55,18 @@ TEST_F(Presentation, ShowsTheTextItWasOpenedWithUntilTheFirstRefresh)
     context.defaults.set(keys::scriptTextArray, List { "Stored" });
     scriptViewController fresh(context);
     fresh.view();
-    EXPECT_EQ(fresh.ScriptTextView->text(), "Handed over");
+    EXPECT_EQ(fresh.outlets().ScriptTextView->text(), "Handed over");
     fresh.viewDidAppear(false);
-    EXPECT_EQ(fresh.ScriptTextView->text(), "Stored");
+    EXPECT_EQ(fresh.outlets().ScriptTextView->text(), "Stored");
 }
 
 TEST_F(Presentation, AppearanceMovesTheTextBehindEveryOtherControl)
 {
     auto& prompter = open();
     auto& root = prompter.view();
-    bring_subview_to_front(*prompter.ScriptTextView);
+    bring_subview_to_front(*prompter.outlets().ScriptTextView);
     prompter.viewDidAppear(false);
-    EXPECT_EQ(root.subviews().front().get(), prompter.ScriptTextView);
+    EXPECT_EQ(root.subviews().front().get(), prompter.outlets().ScriptTextView);
 }
 
 TEST_F(Presentation, RefreshLogsItsDiagnostics)
@@ -88,10 +88,10 @@ TEST_F(Presentation, SavedSettingsReloadTheWholePresentation)
     store.set(keys::isMirrorModeArray, List { true });
     store.set(keys::colorDataArray, List { archive_color(Color::white()) });
     post(notifications::TestNotification);
-    EXPECT_EQ(prompter.ScriptTextView->text(), "Rewritten");
-    EXPECT_EQ(prompter.ScriptTextView->font_size(), 72.0);
-    EXPECT_EQ(prompter.ScriptTextView->transform, AffineTransform::scale(1, -1));
-    EXPECT_EQ(prompter.ScriptTextView->background, Color::white());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->text(), "Rewritten");
+    EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 72.0);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, AffineTransform::scale(1, -1));
+    EXPECT_EQ(prompter.outlets().ScriptTextView->background, Color::white());
 }
 
 TEST_F(Presentation, AColourThatCannotBeReadLeavesTheViewsOwn)
@@ -100,22 +100,22 @@ TEST_F(Presentation, AColourThatCannotBeReadLeavesTheViewsOwn)
     store_options.store[keys::colorDataArray] = List { Bytes { "not a colour" } };
     store_options.store[keys::textColorDataArray] = List { "a string, not bytes" };
     auto& prompter = open(ScriptSeed {}, store_options);
-    EXPECT_FALSE(prompter.ScriptTextView->background.has_value());
-    EXPECT_EQ(prompter.ScriptTextView->text_color, Color::black());
+    EXPECT_FALSE(prompter.outlets().ScriptTextView->background.has_value());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->text_color, Color::black());
 }
 
 TEST_F(Presentation, RecordingNoticeUsesTheFlagOfTheScriptRefreshedBefore)
 {
     auto& recorder = open({ { .title = "Filmed", .recording = true }, { .title = "Plain" } }, 0);
-    EXPECT_TRUE(recorder.videoMessageView->hidden) << "nothing had recorded before the first opening";
+    EXPECT_TRUE(recorder.outlets().videoMessageView->hidden) << "nothing had recorded before the first opening";
     EXPECT_TRUE(device->store().boolean(keys::canVideo));
 
     navigation().pop(false);
     auto& plain = reopen(1);
-    EXPECT_FALSE(plain.videoMessageView->hidden) << "the stale flag is read before it is rewritten";
+    EXPECT_FALSE(plain.outlets().videoMessageView->hidden) << "the stale flag is read before it is rewritten";
     EXPECT_FALSE(device->store().boolean(keys::canVideo));
     post(notifications::TestNotification);
-    EXPECT_TRUE(plain.videoMessageView->hidden);
+    EXPECT_TRUE(plain.outlets().videoMessageView->hidden);
 }
 
 // The mirrors. Each assignment replaces the transform in effect; the
@@ -157,8 +157,8 @@ TEST_F(Presentation, MirrorsAcrossNotificationsAndRefreshes)
             }
             device->settle();
         }
-        EXPECT_EQ(prompter.ScriptTextView->transform, c.expected);
-        EXPECT_EQ(prompter.isReversed, c.reversed);
+        EXPECT_EQ(prompter.outlets().ScriptTextView->transform, c.expected);
+        EXPECT_EQ(prompter.presentation().isReversed(), c.reversed);
     }
 }
 
@@ -166,15 +166,15 @@ TEST_F(Presentation, HorizontalMirrorWaitsOneTurnButItsRemovalDoesNot)
 {
     auto& prompter = open();
     post(notifications::HMirrorTurnedOnNotification);
-    EXPECT_TRUE(prompter.isReversed);
+    EXPECT_TRUE(prompter.presentation().isReversed());
     EXPECT_TRUE(logged("Reverse Script Called"));
-    EXPECT_EQ(prompter.ScriptTextView->transform, AffineTransform::identity());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, AffineTransform::identity());
     loop.run_pending();
-    EXPECT_EQ(prompter.ScriptTextView->transform, AffineTransform::scale(-1, 1));
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, AffineTransform::scale(-1, 1));
 
     post(notifications::HMirrorTurnedOffNotification);
     EXPECT_TRUE(logged("Unreverse Script Called"));
-    EXPECT_EQ(prompter.ScriptTextView->transform, AffineTransform::identity());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, AffineTransform::identity());
 }
 
 TEST_F(Presentation, AMirrorQueuedForAClosedScreenIsDropped)
@@ -194,18 +194,18 @@ TEST_F(Presentation, AScriptIndexOutsideTheListsShowsWhatItCan)
     damaged.store[keys::textSizeArray] = List { 30.0 };
     damaged.store[keys::colorDataArray] = List {};
     auto& prompter = open({ { .title = "A", .text = "first" }, { .title = "B", .text = "second", .text_size = 40, .background = Color::red_color(), .mirror = true } }, 1, damaged);
-    EXPECT_EQ(prompter.ScriptTextView->text(), "second");
-    EXPECT_EQ(prompter.ScriptTextView->font_size(), 56.0) << "a new script's size stands in";
-    EXPECT_EQ(prompter.ScriptTextView->background, Color::black());
-    EXPECT_EQ(prompter.ScriptTextView->transform, AffineTransform::scale(1, -1)) << "what is stored still applies";
+    EXPECT_EQ(prompter.outlets().ScriptTextView->text(), "second");
+    EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 56.0) << "a new script's size stands in";
+    EXPECT_EQ(prompter.outlets().ScriptTextView->background, Color::black());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, AffineTransform::scale(1, -1)) << "what is stored still applies";
     EXPECT_TRUE(logged("Script index 1 is outside textSizeArray, colorDataArray; using a new script's settings for them"));
 
     for (std::int64_t index : { 7, -1 }) {
         device->store().set_integer(keys::currentlyEditingIndex, index);
         post(notifications::TestNotification);
-        EXPECT_EQ(prompter.ScriptTextView->text(), "second") << index;
+        EXPECT_EQ(prompter.outlets().ScriptTextView->text(), "second") << index;
         EXPECT_TRUE(logged("Script index " + std::to_string(index) + " is outside the 2 stored script texts; keeping the text on screen"));
-        EXPECT_EQ(prompter.ScriptTextView->font_size(), 56.0);
+        EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 56.0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "prompter/scriptViewController.h"
 #include "shell/prompter_driving.h"
 #include "sim/sim_device.h"
+#include "tests/support/prompter_test_api.h"
 #include "tests/support/script_store.h"
 #include "platform/ui/color_archive.h"
 #include "platform/ui/navigation_controller.h"

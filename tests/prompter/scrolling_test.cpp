@@ -18,13 +18,13 @@ protected:
         return open(seed);
     }
 
-    double offset() { return top_prompter(*device)->ScriptTextView->content_offset().y; }
+    double offset() { return top_prompter(*device)->outlets().ScriptTextView->content_offset().y; }
     double limit()
     {
-        auto& text = *top_prompter(*device)->ScriptTextView;
+        auto& text = *top_prompter(*device)->outlets().ScriptTextView;
         return text.content_size().height - text.frame.size.height;
     }
-    bool ticking() { return top_prompter(*device)->engine().has_tick_source(); }
+    bool ticking() { return top_prompter(*device)->run().engine().has_tick_source(); }
     void start() { ASSERT_TRUE(device->tap("startButton")); }
     void stop() { ASSERT_TRUE(device->tap("stopButton")); }
     // Past the delayed start, so that every later refresh is one step.
@@ -34,12 +34,12 @@ protected:
         loop.advance(ScrollEngine::delayed_start_seconds);
         ASSERT_TRUE(ticking());
     }
-    void slide(float value) { top_prompter(*device)->SpeedSlider->user_set_value(value); }
+    void slide(float value) { top_prompter(*device)->outlets().SpeedSlider->user_set_value(value); }
     // A user's drag of the text to `y`.
     void drag_text_to(double y)
     {
         loop.begin_tracking();
-        top_prompter(*device)->ScriptTextView->set_content_offset({ 0, y });
+        top_prompter(*device)->outlets().ScriptTextView->set_content_offset({ 0, y });
         loop.end_tracking();
     }
 };
@@ -47,12 +47,12 @@ protected:
 TEST_F(Scrolling, AFreshScreenRunsAtTheSpeedItsSliderShows)
 {
     auto& prompter = open_long();
-    EXPECT_EQ(prompter.SpeedField->text, "50");
-    EXPECT_EQ(prompter.SpeedSlider->value(), 50.0f);
-    EXPECT_LE(prompter.SpeedSlider->minimum_value, 0.0f);
-    EXPECT_GE(prompter.SpeedSlider->maximum_value, 100.0f);
-    EXPECT_FALSE(prompter.startButton->hidden);
-    EXPECT_TRUE(prompter.stopButton->hidden);
+    EXPECT_EQ(prompter.outlets().SpeedField->text, "50");
+    EXPECT_EQ(prompter.outlets().SpeedSlider->value(), 50.0f);
+    EXPECT_LE(prompter.outlets().SpeedSlider->minimum_value, 0.0f);
+    EXPECT_GE(prompter.outlets().SpeedSlider->maximum_value, 100.0f);
+    EXPECT_FALSE(prompter.outlets().startButton->hidden);
+    EXPECT_TRUE(prompter.outlets().stopButton->hidden);
 }
 
 TEST_F(Scrolling, StartTakesOneStepAtOnceThenTicksEveryRefresh)
@@ -61,9 +61,9 @@ TEST_F(Scrolling, StartTakesOneStepAtOnceThenTicksEveryRefresh)
     start();
     EXPECT_EQ(offset(), 0.5) << "the first step comes with the tap";
     EXPECT_FALSE(ticking());
-    EXPECT_TRUE(prompter.startButton->hidden);
-    EXPECT_FALSE(prompter.stopButton->hidden);
-    EXPECT_EQ(prompter.sliderControlView->alpha, 0.4);
+    EXPECT_TRUE(prompter.outlets().startButton->hidden);
+    EXPECT_FALSE(prompter.outlets().stopButton->hidden);
+    EXPECT_EQ(prompter.outlets().sliderControlView->alpha, 0.4);
 
     loop.advance(0.029);
     EXPECT_FALSE(ticking());
@@ -73,7 +73,7 @@ TEST_F(Scrolling, StartTakesOneStepAtOnceThenTicksEveryRefresh)
     double before = offset();
     loop.advance_frames(120);
     EXPECT_EQ(offset() - before, 60.0) << "speed 50 moves 0.5 points a refresh";
-    EXPECT_EQ(prompter.ScriptTextView->content_offset().x, 0.0);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->content_offset().x, 0.0);
 }
 
 TEST_F(Scrolling, TheStepIsWorkedOutInSinglePrecision)
@@ -106,14 +106,14 @@ TEST_F(Scrolling, TheRunEndsByItselfAtTheEndOfTheText)
     loop.advance_frames(10);
     EXPECT_FALSE(ticking());
     EXPECT_EQ(offset(), limit()) << "0.5-point steps land on the end exactly and stop there";
-    EXPECT_FALSE(prompter.engine().ScrollIsRunning);
-    EXPECT_FALSE(prompter.stopButton->hidden) << "reaching the end changes no control";
-    EXPECT_TRUE(prompter.startButton->hidden);
-    EXPECT_EQ(prompter.sliderControlView->alpha, 0.4);
+    EXPECT_FALSE(prompter.run().engine().ScrollIsRunning);
+    EXPECT_FALSE(prompter.outlets().stopButton->hidden) << "reaching the end changes no control";
+    EXPECT_TRUE(prompter.outlets().startButton->hidden);
+    EXPECT_EQ(prompter.outlets().sliderControlView->alpha, 0.4);
 
     stop();
-    EXPECT_FALSE(prompter.startButton->hidden);
-    EXPECT_TRUE(prompter.stopButton->hidden);
+    EXPECT_FALSE(prompter.outlets().startButton->hidden);
+    EXPECT_TRUE(prompter.outlets().stopButton->hidden);
 }
 
 TEST_F(Scrolling, TheLastStepMayOvershootByLessThanAStep)
@@ -157,7 +157,7 @@ TEST_F(Scrolling, ARunAtItsLimitEndsAtTheFirstStep)
         loop.advance_frames(5);
         EXPECT_FALSE(ticking());
         EXPECT_EQ(offset(), before);
-        EXPECT_FALSE(prompter.stopButton->hidden);
+        EXPECT_FALSE(prompter.outlets().stopButton->hidden);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Scrolling, SpeedZeroTicksWithoutMoving)
     for (char const* speed : { "0", "", "fast" }) {
         SCOPED_TRACE(speed);
         auto& prompter = open_long();
-        prompter.SpeedField->text = speed;
+        prompter.outlets().SpeedField->text = speed;
         start_and_settle_in();
         loop.advance_frames(60);
         EXPECT_TRUE(ticking());
@@ -194,7 +194,7 @@ TEST_F(Scrolling, ASpeedChangeAppliesFromTheNextStep)
     double before = offset();
     loop.advance_frames(10);
     slide(100);
-    EXPECT_EQ(prompter.sliderControlView->alpha, 1.0);
+    EXPECT_EQ(prompter.outlets().sliderControlView->alpha, 1.0);
     loop.advance_frames(10);
     EXPECT_EQ(offset() - before, 5.0 + 10.0);
     prompter.handleReceivedSliderValue(25);
@@ -227,10 +227,10 @@ TEST_F(Scrolling, SpeedChangesShowTheRoundedSpeedAndStoreTheTruncatedOne)
             slide(static_cast<float>(c.value));
         else
             prompter.handleReceivedSliderValue(c.value);
-        EXPECT_EQ(prompter.SpeedField->text, c.field);
+        EXPECT_EQ(prompter.outlets().SpeedField->text, c.field);
         EXPECT_EQ(device->store().object("Script-0-scriptSpeed"), Value(c.stored));
     }
-    EXPECT_EQ(prompter.SpeedSlider->value(), 100.0f) << "a remote's speed leaves the slider alone";
+    EXPECT_EQ(prompter.outlets().SpeedSlider->value(), 100.0f) << "a remote's speed leaves the slider alone";
 }
 
 TEST_F(Scrolling, RemoteSpeedsOutsideAnyRangeStayHarmless)
@@ -250,8 +250,8 @@ TEST_F(Scrolling, RemoteSpeedsOutsideAnyRangeStayHarmless)
 TEST_F(Scrolling, CodeThatMovesTheSliderChangesNoSpeed)
 {
     auto& prompter = open_long();
-    prompter.SpeedSlider->set_value(80);
-    EXPECT_EQ(prompter.SpeedField->text, "50");
+    prompter.outlets().SpeedSlider->set_value(80);
+    EXPECT_EQ(prompter.outlets().SpeedField->text, "50");
     EXPECT_FALSE(device->store().object("Script-0-scriptSpeed"));
 }
 
@@ -271,9 +271,9 @@ TEST_F(Scrolling, StopEndsTheRunAndShowsTheNavigationBar)
     stop();
     EXPECT_FALSE(ticking());
     EXPECT_FALSE(navigation().navigation_bar_hidden);
-    EXPECT_FALSE(prompter.startButton->hidden);
-    EXPECT_TRUE(prompter.stopButton->hidden);
-    EXPECT_EQ(prompter.sliderControlView->alpha, 0.4) << "stop changes no opacity";
+    EXPECT_FALSE(prompter.outlets().startButton->hidden);
+    EXPECT_TRUE(prompter.outlets().stopButton->hidden);
+    EXPECT_EQ(prompter.outlets().sliderControlView->alpha, 0.4) << "stop changes no opacity";
     double stopped_at = offset();
     loop.advance_frames(30);
     EXPECT_EQ(offset(), stopped_at);
@@ -313,11 +313,11 @@ TEST_F(Scrolling, BackToStartDuringARun)
     loop.advance(2);
     ASSERT_GT(offset(), 0.0);
     prompter.backToStart();
-    EXPECT_EQ(prompter.ScriptTextView->content_offset(), (Point { 0, 0 }));
-    EXPECT_FALSE(prompter.ScriptTextView->last_offset_change_animated());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->content_offset(), (Point { 0, 0 }));
+    EXPECT_FALSE(prompter.outlets().ScriptTextView->last_offset_change_animated());
     EXPECT_FALSE(ticking());
-    EXPECT_FALSE(prompter.startButton->hidden);
-    EXPECT_TRUE(prompter.stopButton->hidden);
+    EXPECT_FALSE(prompter.outlets().startButton->hidden);
+    EXPECT_TRUE(prompter.outlets().stopButton->hidden);
     loop.advance(1);
     EXPECT_EQ(offset(), 0.0);
 }
@@ -326,24 +326,24 @@ TEST_F(Scrolling, RecordingAndVoiceRunsDressTheScreenAsTheirSettingsSay)
 {
     auto& filmed = open_long({ .recording = true });
     start();
-    EXPECT_EQ(filmed.ScriptTextView->alpha, 0.5);
+    EXPECT_EQ(filmed.outlets().ScriptTextView->alpha, 0.5);
     EXPECT_TRUE(logged("Display the preview layer"));
     stop();
     EXPECT_TRUE(logged("STOP RECORDING"));
-    EXPECT_EQ(filmed.ScriptTextView->alpha, 1.0) << "the finished take lifts the dimming";
+    EXPECT_EQ(filmed.outlets().ScriptTextView->alpha, 1.0) << "the finished take lifts the dimming";
 
     auto& voiced = open_long({ .voice = true });
-    voiced.sliderControlView->alpha = 0.7;
+    voiced.outlets().sliderControlView->alpha = 0.7;
     start();
-    EXPECT_EQ(voiced.ScriptTextView->alpha, 1.0);
-    EXPECT_TRUE(voiced.startButton->hidden);
-    EXPECT_FALSE(voiced.stopButton->hidden);
-    EXPECT_EQ(voiced.sliderControlView->alpha, 0.7);
+    EXPECT_EQ(voiced.outlets().ScriptTextView->alpha, 1.0);
+    EXPECT_TRUE(voiced.outlets().startButton->hidden);
+    EXPECT_FALSE(voiced.outlets().stopButton->hidden);
+    EXPECT_EQ(voiced.outlets().sliderControlView->alpha, 0.7);
     loop.advance(1);
     EXPECT_FALSE(ticking()) << "voice decides when the text moves";
     EXPECT_EQ(offset(), 0.0);
     stop();
-    EXPECT_FALSE(voiced.engine().ScrollIsRunning);
+    EXPECT_FALSE(voiced.run().engine().ScrollIsRunning);
 }
 
 TEST_F(Scrolling, LeavingTheScreenLetsItsRunGoOnUntilItStops)
@@ -354,11 +354,11 @@ TEST_F(Scrolling, LeavingTheScreenLetsItsRunGoOnUntilItStops)
     navigation().pop(true);
     device->settle();
     EXPECT_EQ(device->top()->class_name(), std::string("ViewController"));
-    double left_at = prompter.ScriptTextView->content_offset().y;
+    double left_at = prompter.outlets().ScriptTextView->content_offset().y;
     loop.advance(1);
     ASSERT_FALSE(alive.expired()) << "the run keeps the screen";
-    EXPECT_GT(prompter.ScriptTextView->content_offset().y, left_at) << "the text goes on scrolling";
-    EXPECT_TRUE(prompter.engine().has_tick_source());
+    EXPECT_GT(prompter.outlets().ScriptTextView->content_offset().y, left_at) << "the text goes on scrolling";
+    EXPECT_TRUE(prompter.run().engine().has_tick_source());
 
     // The watch still reaches the most recently loaded prompter; its stop
     // ends the run, and the screen goes at the end of that turn.

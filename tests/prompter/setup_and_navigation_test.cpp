@@ -50,20 +50,20 @@ TEST_F(SetUpAndNavigation, LoadSetsUpInOrder)
     EXPECT_EQ(lines[1], "Is Scroll Normal (1)") << "the first refresh follows the capture set-up";
 
     auto& platform = device->platform();
-    EXPECT_EQ(platform.watch->delegate(), &prompter.watch_receiver());
+    EXPECT_EQ(platform.watch->delegate(), &scriptViewControllerTestApi(prompter).watch_receiver());
     EXPECT_EQ(platform.watch->activation_requests(), 2) << "once at launch, once by the prompter";
     ASSERT_EQ(platform.peers->advertisements().size(), 1u);
     EXPECT_EQ(platform.peers->advertisements()[0].service_type, "cuewrightremote");
     EXPECT_EQ(platform.peers->advertisements()[0].display_name, "Cuewright_Studio iPad");
-    EXPECT_EQ(prompter.peer_session()->delegate(), static_cast<PeerSessionDelegate*>(&prompter.peer_receiver()));
+    EXPECT_EQ(prompter.peer_receiver().session()->delegate(), static_cast<PeerSessionDelegate*>(&prompter.peer_receiver()));
     EXPECT_EQ(platform.capture->sessions_made(), 1);
-    EXPECT_FALSE(prompter.capture_session()->is_running()) << "the session starts with the first recording";
+    EXPECT_FALSE(prompter.recording().capture().session->is_running()) << "the session starts with the first recording";
     EXPECT_EQ(platform.review_prompt->requests(), 1);
 
-    EXPECT_EQ(prompter.sliderControlView->corner_radius, 8);
-    EXPECT_TRUE(prompter.sliderControlView->clips_to_bounds);
-    EXPECT_TRUE(prompter.SpeedField->hidden);
-    for (auto* button : { prompter.startButton, prompter.stopButton }) {
+    EXPECT_EQ(prompter.outlets().sliderControlView->corner_radius, 8);
+    EXPECT_TRUE(prompter.outlets().sliderControlView->clips_to_bounds);
+    EXPECT_TRUE(prompter.outlets().SpeedField->hidden);
+    for (auto* button : { prompter.outlets().startButton, prompter.outlets().stopButton }) {
         EXPECT_EQ(button->corner_radius, 4);
         EXPECT_TRUE(button->clips_to_bounds);
     }
@@ -118,7 +118,7 @@ TEST_F(SetUpAndNavigation, EditPushesTheEditorAndKeepsTheRunGoing)
     EXPECT_TRUE(navigation().history().back().animated);
     EXPECT_FALSE(device->store().boolean(keys::isImportedScript));
     EXPECT_TRUE(device->store().object(keys::isImportedScript).has_value());
-    EXPECT_TRUE(prompter.engine().has_tick_source());
+    EXPECT_TRUE(prompter.run().engine().has_tick_source());
 }
 
 TEST_F(SetUpAndNavigation, SettingsStopTheRunOnAPhoneOnly)
@@ -144,8 +144,8 @@ TEST_F(SetUpAndNavigation, SettingsStopTheRunOnAPhoneOnly)
         prompter.startScript();
         loop.advance(0.1);
         (prompter.*c.open_settings)();
-        EXPECT_EQ(prompter.engine().has_tick_source(), !c.stops);
-        EXPECT_EQ(prompter.startButton->hidden, !c.stops);
+        EXPECT_EQ(prompter.run().engine().has_tick_source(), !c.stops);
+        EXPECT_EQ(prompter.outlets().startButton->hidden, !c.stops);
         ASSERT_NE(prompter.presented(), nullptr);
         EXPECT_EQ(prompter.presented()->class_name(), std::string(c.identifier));
         EXPECT_TRUE(prompter.last_presentation_animated());
@@ -168,7 +168,7 @@ TEST_F(SetUpAndNavigation, AScreenThatIsNotThereYetIsNoCrash)
 TEST_F(SetUpAndNavigation, AnAlertHasOneOkButton)
 {
     auto& prompter = open();
-    prompter.showAlertWithTitleMessage("Connected", "Connected to Cuewright_Desk");
+    scriptViewControllerTestApi(prompter).run().showAlertWithTitleMessage("Connected", "Connected to Cuewright_Desk");
     auto* alert = device->alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alert_title(), "Connected");
@@ -177,7 +177,7 @@ TEST_F(SetUpAndNavigation, AnAlertHasOneOkButton)
     EXPECT_EQ(alert->actions()[0].title, "OK");
     EXPECT_EQ(alert->actions()[0].style, AlertActionStyle::Default);
 
-    prompter.showAlertWithTitleMessage("Disconnected", "Disconnected from Cuewright_Desk");
+    scriptViewControllerTestApi(prompter).run().showAlertWithTitleMessage("Disconnected", "Disconnected from Cuewright_Desk");
     EXPECT_EQ(device->alert()->alert_title(), "Connected") << "a second alert is dropped while one shows";
     EXPECT_TRUE(device->choose("OK"));
     EXPECT_EQ(device->top(), &prompter);

@@ -26,7 +26,7 @@ TEST_F(RemoteConnection, TheSenderInvitesAPrompterAndBothEndsReportEachStep)
     settle();
     EXPECT_TRUE(logged(studio, "Connecting to peer: Cuewright_Pocket"));
     EXPECT_TRUE(logged(studio, "Connected to peer: Cuewright_Pocket"));
-    EXPECT_FALSE(p.activityIndicator->is_animating());
+    EXPECT_FALSE(p.outlets().activityIndicator->is_animating());
     ASSERT_NE(studio.alert(), nullptr);
     EXPECT_EQ(studio.alert()->alert_title(), "Connected");
     EXPECT_EQ(studio.alert()->message(), "Connected to Cuewright_Pocket");
@@ -131,15 +131,15 @@ TEST_F(RemoteCommands, EachControlDrivesTheConnectedPrompter)
     ASSERT_TRUE(remote.tap("startButton"));
     settle();
     loop.advance_frames(60);
-    EXPECT_TRUE(p.startButton->hidden);
-    EXPECT_FALSE(p.stopButton->hidden);
-    EXPECT_GT(p.ScriptTextView->content_offset().y, 0);
+    EXPECT_TRUE(p.outlets().startButton->hidden);
+    EXPECT_FALSE(p.outlets().stopButton->hidden);
+    EXPECT_GT(p.outlets().ScriptTextView->content_offset().y, 0);
 
     ASSERT_TRUE(remote.tap("stopButton"));
     settle();
-    EXPECT_FALSE(p.startButton->hidden);
-    EXPECT_TRUE(p.stopButton->hidden);
-    EXPECT_FALSE(p.engine().has_tick_source());
+    EXPECT_FALSE(p.outlets().startButton->hidden);
+    EXPECT_TRUE(p.outlets().stopButton->hidden);
+    EXPECT_FALSE(p.run().engine().has_tick_source());
 
     ASSERT_TRUE(remote.tap("startButton"));
     settle();
@@ -147,10 +147,10 @@ TEST_F(RemoteCommands, EachControlDrivesTheConnectedPrompter)
     ASSERT_TRUE(remote.tap("backToStartButton"));
     settle();
     loop.advance_frames(30);
-    EXPECT_EQ(p.ScriptTextView->content_offset().y, 0);
-    EXPECT_FALSE(p.startButton->hidden);
-    EXPECT_TRUE(p.stopButton->hidden);
-    EXPECT_FALSE(p.engine().has_tick_source());
+    EXPECT_EQ(p.outlets().ScriptTextView->content_offset().y, 0);
+    EXPECT_FALSE(p.outlets().startButton->hidden);
+    EXPECT_TRUE(p.outlets().stopButton->hidden);
+    EXPECT_FALSE(p.run().engine().has_tick_source());
 }
 
 TEST_F(RemoteCommands, APrompterLeftMidRunStaysConnectedUntilItsRunStops)
@@ -167,7 +167,7 @@ TEST_F(RemoteCommands, APrompterLeftMidRunStaysConnectedUntilItsRunStops)
     settle();
     loop.advance_frames(60);
     ASSERT_FALSE(alive.expired());
-    EXPECT_TRUE(p.engine().has_tick_source()) << "leaving ends no run";
+    EXPECT_TRUE(p.run().engine().has_tick_source()) << "leaving ends no run";
     EXPECT_FALSE(logged(studio, "Disconnected from peer: Pocket"));
 
     // The remote still reaches it; its stop ends the run, and the screen
@@ -191,8 +191,8 @@ TEST_F(RemoteCommands, TheSliderSetsTheSpeedButNotThePromptersOwnSlider)
     settle();
     EXPECT_EQ(speed_field(studio), "38");
     EXPECT_EQ(stored_speed_of(studio), 37);
-    EXPECT_EQ(prompter(studio).SpeedSlider->value(), 50);
-    EXPECT_EQ(prompter(studio).sliderControlView->alpha, 1.0);
+    EXPECT_EQ(prompter(studio).outlets().SpeedSlider->value(), 50);
+    EXPECT_EQ(prompter(studio).outlets().sliderControlView->alpha, 1.0);
 }
 
 TEST_F(RemoteCommands, TwoPromptersBothObey)
@@ -208,7 +208,7 @@ TEST_F(RemoteCommands, TwoPromptersBothObey)
     sender(remote)->slider->user_set_value(80);
     settle();
     for (SimDevice* device : { &a, &b }) {
-        EXPECT_TRUE(prompter(*device).startButton->hidden);
+        EXPECT_TRUE(prompter(*device).outlets().startButton->hidden);
         EXPECT_EQ(speed_field(*device), "80");
     }
 }
@@ -228,7 +228,7 @@ TEST_F(RemoteCommands, SendingWithNoPrompterConnectedOnlyLogs)
     };
     EXPECT_TRUE(has_prefix("Error sending data: "));
     EXPECT_TRUE(has_prefix("Error sending slider value: "));
-    EXPECT_FALSE(prompter(studio).startButton->hidden);
+    EXPECT_FALSE(prompter(studio).outlets().startButton->hidden);
     EXPECT_EQ(speed_field(studio), "50");
 }
 
@@ -249,10 +249,10 @@ TEST_F(RemoteCommands, RawMessagesThatAreNoCommand)
         { remote::encode_speed(37.6f).data, "38" },
     };
     for (auto const& c : cases) {
-        p.sessionDidReceiveDataFromPeer(Bytes { c.data }, from);
+        p.peer_receiver().sessionDidReceiveDataFromPeer(Bytes { c.data }, from);
         settle();
         EXPECT_EQ(speed_field(studio), c.field) << c.data.size();
-        EXPECT_FALSE(p.startButton->hidden);
+        EXPECT_FALSE(p.outlets().startButton->hidden);
     }
     EXPECT_TRUE(logged(studio, "Ignored 5 bytes from peer Cuewright_Bench: no command and no speed value."));
 }

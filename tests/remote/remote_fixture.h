@@ -93,7 +93,7 @@ protected:
 
     static bool logged(SimDevice& device, std::string const& line) { return device.log().contains(line); }
 
-    static std::string speed_field(SimDevice& device) { return prompter(device).SpeedField->text; }
+    static std::string speed_field(SimDevice& device) { return prompter(device).outlets().SpeedField->text; }
     static std::int64_t stored_speed_of(SimDevice& device)
     {
         auto viewing = device.store().integer(keys::CurrentlyViewing);

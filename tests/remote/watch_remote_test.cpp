@@ -25,23 +25,23 @@ TEST_F(WatchRemote, StartStopAndBackToStart)
     send_command("START");
     EXPECT_EQ(new_lines(), (std::vector<std::string> { "Message received from watch!", "iPhone app: Received 'START' command from Watch app." }));
     loop.advance_frames(60);
-    EXPECT_TRUE(p().engine().has_tick_source());
-    EXPECT_GT(p().ScriptTextView->content_offset().y, 0);
+    EXPECT_TRUE(p().run().engine().has_tick_source());
+    EXPECT_GT(p().outlets().ScriptTextView->content_offset().y, 0);
 
     send_command("STOP");
     EXPECT_EQ(new_lines(), (std::vector<std::string> { "Message received from watch!", "iPhone app: Received 'STOP' command from Watch app." }));
-    EXPECT_FALSE(p().engine().has_tick_source());
-    EXPECT_FALSE(p().startButton->hidden);
+    EXPECT_FALSE(p().run().engine().has_tick_source());
+    EXPECT_FALSE(p().outlets().startButton->hidden);
 
     send_command("START");
     loop.advance_frames(30);
     send_command("BACK TO START");
     EXPECT_EQ(new_lines(), (std::vector<std::string> { "Message received from watch!", "iPhone app: Received 'BACK TO START' command from Watch app." }));
     loop.advance_frames(30);
-    EXPECT_EQ(p().ScriptTextView->content_offset().y, 0);
-    EXPECT_FALSE(p().engine().has_tick_source());
-    EXPECT_FALSE(p().startButton->hidden);
-    EXPECT_TRUE(p().stopButton->hidden);
+    EXPECT_EQ(p().outlets().ScriptTextView->content_offset().y, 0);
+    EXPECT_FALSE(p().run().engine().has_tick_source());
+    EXPECT_FALSE(p().outlets().startButton->hidden);
+    EXPECT_TRUE(p().outlets().stopButton->hidden);
     // The watch answers nothing.
     EXPECT_TRUE(studio->platform().watch->replies().empty());
 }
@@ -62,16 +62,16 @@ TEST_F(WatchRemote, SpeedStepsMoveTheSliderWithinItsRange)
         { 3, "DECREASE", 0, "0" },
     };
     for (auto const& c : cases) {
-        p().SpeedSlider->set_value(c.from);
-        p().SpeedField->text = "?";
-        p().sliderControlView->alpha = 0.4;
+        p().outlets().SpeedSlider->set_value(c.from);
+        p().outlets().SpeedField->text = "?";
+        p().outlets().sliderControlView->alpha = 0.4;
         send_command(c.command);
         EXPECT_EQ(new_lines(), std::vector<std::string> { "Message received from watch!" }) << c.command;
-        EXPECT_EQ(p().SpeedSlider->value(), c.to) << c.from << " " << c.command;
+        EXPECT_EQ(p().outlets().SpeedSlider->value(), c.to) << c.from << " " << c.command;
         // Applied even when the slider could not move.
         EXPECT_EQ(speed_field(*studio), c.field);
         EXPECT_EQ(stored_speed_of(*studio), static_cast<std::int64_t>(c.to));
-        EXPECT_EQ(p().sliderControlView->alpha, 1.0);
+        EXPECT_EQ(p().outlets().sliderControlView->alpha, 1.0);
     }
 }
 
@@ -87,8 +87,8 @@ TEST_F(WatchRemote, MessagesThatAreNoCommandOnlyLogTheirArrival)
     for (auto const& message : messages) {
         send(message);
         EXPECT_EQ(new_lines(), std::vector<std::string> { "Message received from watch!" });
-        EXPECT_FALSE(p().engine().has_tick_source());
-        EXPECT_FALSE(p().engine().delayed_start_pending());
+        EXPECT_FALSE(p().run().engine().has_tick_source());
+        EXPECT_FALSE(p().run().engine().delayed_start_pending());
     }
 }
 
@@ -96,15 +96,15 @@ TEST_F(WatchRemote, AMessageSentWithoutAReplyHandlerDoesNotReachThePrompter)
 {
     send(Record { { "command", "START" } }, false);
     EXPECT_TRUE(new_lines().empty());
-    EXPECT_FALSE(p().startButton->hidden);
+    EXPECT_FALSE(p().outlets().startButton->hidden);
 }
 
 TEST_F(WatchRemote, SessionLifecycleLines)
 {
     EXPECT_TRUE(logged(*studio, "activation completed"));
     new_lines();
-    p().sessionDidBecomeInactive();
-    p().sessionDidDeactivate();
+    scriptViewControllerTestApi(p()).watch_receiver().sessionDidBecomeInactive();
+    scriptViewControllerTestApi(p()).watch_receiver().sessionDidDeactivate();
     EXPECT_EQ(new_lines(), (std::vector<std::string> { "session did become inactive", "session did  deactivate" }));
 }
 
@@ -128,7 +128,7 @@ TEST_F(RemoteTest, TheWatchDrivesOnlyTheLatestPrompterAndNoneOnceItIsGone)
     ASSERT_TRUE(open_script(studio, 0, error));
     auto* second = &prompter(studio);
     ASSERT_NE(first, second);
-    EXPECT_EQ(studio.platform().watch->delegate(), &second->watch_receiver());
+    EXPECT_EQ(studio.platform().watch->delegate(), &scriptViewControllerTestApi(*second).watch_receiver());
 
     studio.app().navigation()->pop_to_root(false);
     settle();

@@ -29,31 +29,31 @@ AffineTransform const horizontal_mirror = AffineTransform::scale(-1, 1);
 TEST_F(FromThePrompter, ASaveReloadsThePrompterAndTheMirrorFollowsTheSwitch)
 {
     auto& prompter = open_prompter({ ScriptSeed {}, ScriptSeed { .title = "Two" } }, 1);
-    EXPECT_TRUE(prompter.ScriptTextView->transform.is_identity());
+    EXPECT_TRUE(prompter.outlets().ScriptTextView->transform.is_identity());
 
     ASSERT_TRUE(device->tap("settingsButton"));
     auto* settings = device->top_as<SettingsTableViewController>();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(api(*settings).scriptIndex(), 1);
-    EXPECT_FALSE(prompter.isReversed) << "the appearance said the mirror is off";
+    EXPECT_FALSE(prompter.presentation().isReversed()) << "the appearance said the mirror is off";
 
     api(*settings).horimirrorSwitch()->user_toggle();
     device->settle();
-    EXPECT_TRUE(prompter.isReversed);
-    EXPECT_EQ(prompter.ScriptTextView->transform, horizontal_mirror);
+    EXPECT_TRUE(prompter.presentation().isReversed());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, horizontal_mirror);
 
     Color const green { 0, 0.5, 0, 1 };
     device->tap("colorButton");
     device->top_as<ColorPickerScreen>()->user_select_color(green);
     device->tap("closeButton");
     api(*settings).textStepper()->user_set_value(30);
-    EXPECT_EQ(prompter.ScriptTextView->font_size(), 56) << "told only at a save";
+    EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 56) << "told only at a save";
 
     device->tap("closeButton");
     EXPECT_EQ(device->top(), &prompter);
-    EXPECT_EQ(prompter.ScriptTextView->background, green);
-    EXPECT_EQ(prompter.ScriptTextView->font_size(), 30);
-    EXPECT_EQ(prompter.ScriptTextView->transform, horizontal_mirror) << "a save keeps the left-right flip";
+    EXPECT_EQ(prompter.outlets().ScriptTextView->background, green);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->font_size(), 30);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, horizontal_mirror) << "a save keeps the left-right flip";
     EXPECT_TRUE(logged("Notification Received"));
 }
 
@@ -61,7 +61,7 @@ TEST_F(FromThePrompter, APanThatEndsSavesTheVerticalMirrorOverTheHorizontalOne)
 {
     auto& prompter = open_prompter({ ScriptSeed {} }, 0, { { keys::hasHMirrorOn, true } });
     device->tap("settingsButton");
-    EXPECT_EQ(prompter.ScriptTextView->transform, horizontal_mirror) << "the appearance repeated the flag";
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, horizontal_mirror) << "the appearance repeated the flag";
 
     auto* settings = device->top_as<SettingsTableViewController>();
     ASSERT_NE(settings, nullptr);
@@ -70,8 +70,8 @@ TEST_F(FromThePrompter, APanThatEndsSavesTheVerticalMirrorOverTheHorizontalOne)
     device->settle();
 
     EXPECT_EQ(device->top(), &prompter);
-    EXPECT_EQ(prompter.ScriptTextView->transform, vertical_mirror);
-    EXPECT_TRUE(prompter.isReversed);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->transform, vertical_mirror);
+    EXPECT_TRUE(prompter.presentation().isReversed());
 }
 
 TEST_F(FromThePrompter, TheOlderScreenLeavesTheMirrorAsItWas)
@@ -80,13 +80,13 @@ TEST_F(FromThePrompter, TheOlderScreenLeavesTheMirrorAsItWas)
     ASSERT_TRUE(device->tap("videoSettingsButton"));
     auto* legacy = device->top_as<settingsViewController>();
     ASSERT_NE(legacy, nullptr);
-    EXPECT_FALSE(prompter.isReversed);
-    EXPECT_TRUE(prompter.ScriptTextView->transform.is_identity());
+    EXPECT_FALSE(prompter.presentation().isReversed());
+    EXPECT_TRUE(prompter.outlets().ScriptTextView->transform.is_identity());
 
     api(*legacy).scrollDirectionButton()->user_select_segment(1);
     device->tap("closeButton");
-    EXPECT_FALSE(prompter.engine().ScrollDirectionIsUp);
-    EXPECT_FALSE(prompter.isReversed);
+    EXPECT_FALSE(prompter.run().engine().ScrollDirectionIsUp);
+    EXPECT_FALSE(prompter.presentation().isReversed());
 }
 
 }

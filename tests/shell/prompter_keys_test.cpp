@@ -29,26 +29,26 @@ TEST(PrompterKeys, SpaceStartsAndStopsArrowsStepTheSpeedHomeGoesBackToStart)
     auto key = [&](char const* name) { return driver.handle({ { "cmd", "key" }, { "key", name } })["handled"] == true; };
 
     EXPECT_TRUE(key("Space"));
-    EXPECT_TRUE(prompter->startButton->hidden);
+    EXPECT_TRUE(prompter->outlets().startButton->hidden);
     loop.advance(1);
-    EXPECT_GT(prompter->ScriptTextView->content_offset().y, 0);
+    EXPECT_GT(prompter->outlets().ScriptTextView->content_offset().y, 0);
 
-    float speed = prompter->SpeedSlider->value();
+    float speed = prompter->outlets().SpeedSlider->value();
     EXPECT_TRUE(key("ArrowUp"));
-    EXPECT_EQ(prompter->SpeedSlider->value(), speed + 5);
-    EXPECT_EQ(prompter->SpeedField->text, cw::format("%.f", { static_cast<double>(speed + 5) }));
+    EXPECT_EQ(prompter->outlets().SpeedSlider->value(), speed + 5);
+    EXPECT_EQ(prompter->outlets().SpeedField->text, cw::format("%.f", { static_cast<double>(speed + 5) }));
     EXPECT_TRUE(key("ArrowDown"));
     EXPECT_TRUE(key("ArrowDown"));
-    EXPECT_EQ(prompter->SpeedSlider->value(), speed - 5);
+    EXPECT_EQ(prompter->outlets().SpeedSlider->value(), speed - 5);
 
     EXPECT_TRUE(key("Space"));
-    EXPECT_FALSE(prompter->startButton->hidden);
+    EXPECT_FALSE(prompter->outlets().startButton->hidden);
     EXPECT_TRUE(key("Space"));
     EXPECT_TRUE(key("Home"));
-    EXPECT_EQ(prompter->ScriptTextView->content_offset(), (Point { 0, 0 }));
-    EXPECT_FALSE(prompter->startButton->hidden);
-    EXPECT_TRUE(prompter->stopButton->hidden);
-    EXPECT_FALSE(prompter->engine().has_tick_source());
+    EXPECT_EQ(prompter->outlets().ScriptTextView->content_offset(), (Point { 0, 0 }));
+    EXPECT_FALSE(prompter->outlets().startButton->hidden);
+    EXPECT_TRUE(prompter->outlets().stopButton->hidden);
+    EXPECT_FALSE(prompter->run().engine().has_tick_source());
     EXPECT_FALSE(key("F1"));
 }
 
@@ -73,21 +73,21 @@ TEST(PrompterKeys, ClickerAndPedalKeysDriveTheRunControls)
         float speed_change;
     };
     for (auto [name, change] : { Step { "PageDown", 5 }, Step { "ArrowRight", 5 }, Step { "PageUp", -5 }, Step { "ArrowLeft", -5 } }) {
-        float speed = prompter->SpeedSlider->value();
+        float speed = prompter->outlets().SpeedSlider->value();
         EXPECT_TRUE(key(name)) << name;
-        EXPECT_EQ(prompter->SpeedSlider->value(), speed + change) << name;
+        EXPECT_EQ(prompter->outlets().SpeedSlider->value(), speed + change) << name;
     }
 
     for (char const* toggle : { "B", "Period" }) {
         EXPECT_TRUE(key(toggle)) << toggle;
-        EXPECT_TRUE(prompter->startButton->hidden) << toggle;
+        EXPECT_TRUE(prompter->outlets().startButton->hidden) << toggle;
         loop.advance(0.5);
         EXPECT_TRUE(key(toggle)) << toggle;
-        EXPECT_FALSE(prompter->startButton->hidden) << toggle;
+        EXPECT_FALSE(prompter->outlets().startButton->hidden) << toggle;
     }
-    EXPECT_GT(prompter->ScriptTextView->content_offset().y, 0);
+    EXPECT_GT(prompter->outlets().ScriptTextView->content_offset().y, 0);
     EXPECT_TRUE(key("F5"));
-    EXPECT_EQ(prompter->ScriptTextView->content_offset(), (Point { 0, 0 }));
+    EXPECT_EQ(prompter->outlets().ScriptTextView->content_offset(), (Point { 0, 0 }));
 }
 
 // A new window size lays the script out at a new width; the reader's place
@@ -104,7 +104,7 @@ TEST(PrompterLayout, TheTextStartsBelowTheBarAndKeepsItsPlaceWhenTheWindowChange
     ASSERT_EQ(driver.handle({ { "cmd", "open_script" }, { "index", 0 } })["ok"], true);
     auto* prompter = device.top_as<scriptViewController>();
     ASSERT_NE(prompter, nullptr);
-    auto& text = *prompter->ScriptTextView;
+    auto& text = *prompter->outlets().ScriptTextView;
     EXPECT_EQ(text.frame.origin.y, NavigationController::bar_height);
     EXPECT_EQ(text.content_inset.left, 64);
     EXPECT_EQ(text.content_inset.right, 64);

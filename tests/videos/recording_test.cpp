@@ -39,7 +39,7 @@ TEST_F(Recording, LoadBuildsThePipelineInOrder)
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
 
-    auto const& capture = prompter.capture();
+    auto const& capture = prompter.recording().capture();
     auto inputs = capture.session->inputs();
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[0]->device->position, CaptureDevicePosition::Front) << "the front camera, though the back one is listed first";
@@ -78,7 +78,7 @@ TEST_F(Recording, MissingOrRefusedCamerasLeaveAnAudioOnlyPipeline)
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[1], c.line);
         EXPECT_EQ(lines[2], "Adding audio input");
-        auto inputs = prompter.capture().session->inputs();
+        auto inputs = prompter.recording().capture().session->inputs();
         ASSERT_EQ(inputs.size(), 1u);
         EXPECT_EQ(inputs[0]->device->media_type, CaptureMediaType::Audio);
         EXPECT_FALSE(logged("Video frame durations: min 1/30, max 1/30")) << "no camera, no video connection";
@@ -96,7 +96,7 @@ TEST_F(Recording, ARefusedMicrophoneGivesNoSoundInput)
     launch();
     platform().permissions->set_record_permission(RecordPermission::Denied);
     auto& prompter = open_prompter();
-    auto inputs = prompter.capture().session->inputs();
+    auto inputs = prompter.recording().capture().session->inputs();
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0]->device->media_type, CaptureMediaType::Video);
 }
@@ -105,7 +105,7 @@ TEST_F(Recording, ThePresetFallsBackToMediumWhere640x480IsNotOffered)
 {
     launch();
     platform().capture->supports_640x480 = false;
-    EXPECT_EQ(open_prompter().capture().session->session_preset(), session_preset::medium);
+    EXPECT_EQ(open_prompter().recording().capture().session->session_preset(), session_preset::medium);
 }
 
 TEST_F(Recording, ARunShowsThePreviewAndKeepsAGoodTake)
@@ -116,26 +116,26 @@ TEST_F(Recording, ARunShowsThePreviewAndKeepsAGoodTake)
     ASSERT_TRUE(device->tap("startButton"));
 
     auto size = prompter.view().frame.size;
-    auto const& layer = *prompter.capture().preview_layer;
+    auto const& layer = *prompter.recording().capture().preview_layer;
     EXPECT_EQ(layer.bounds, (Rect { { size.width - 100, size.height - 200 }, { 100, 160 } }));
     EXPECT_EQ(layer.position, (Point { size.width - 50, size.height - 120 }));
-    ASSERT_NE(prompter.capture().camera_view, nullptr);
-    EXPECT_EQ(layer.host, prompter.capture().camera_view);
-    EXPECT_EQ(prompter.view().subviews().front().get(), prompter.capture().camera_view) << "behind the text";
-    EXPECT_TRUE(prompter.capture_session()->is_running());
-    EXPECT_EQ(prompter.ScriptTextView->alpha, 0.5);
+    ASSERT_NE(prompter.recording().capture().camera_view, nullptr);
+    EXPECT_EQ(layer.host, prompter.recording().capture().camera_view);
+    EXPECT_EQ(prompter.view().subviews().front().get(), prompter.recording().capture().camera_view) << "behind the text";
+    EXPECT_TRUE(prompter.recording().capture().session->is_running());
+    EXPECT_EQ(prompter.outlets().ScriptTextView->alpha, 0.5);
     auto lines = lines_from("Display the preview layer");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "START RECORDING"), lines.end());
 
     loop.advance(12.5);
     ASSERT_TRUE(device->tap("stopButton"));
     EXPECT_EQ(layer.host, nullptr);
-    EXPECT_TRUE(prompter.capture_session()->is_running()) << "the camera stays on after the first recording";
+    EXPECT_TRUE(prompter.recording().capture().session->is_running()) << "the camera stays on after the first recording";
     device->settle();
 
     EXPECT_TRUE(logged("didFinishRecordingToOutputFileAtURL - enter"));
     EXPECT_TRUE(logged("didFinishRecordingToOutputFileAtURL - success"));
-    EXPECT_EQ(prompter.ScriptTextView->alpha, 1.0);
+    EXPECT_EQ(prompter.outlets().ScriptTextView->alpha, 1.0);
     auto names = saved();
     ASSERT_EQ(names.size(), 1u) << "the folder is made by the first good take";
     EXPECT_TRUE(std::regex_match(names[0], std::regex("video_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.mov")));
@@ -214,8 +214,8 @@ TEST_F(Recording, LimitsEndTheTakeButNotThePrompting)
         loop.advance(c.expected_seconds + 1);
         device->settle();
         EXPECT_FALSE(output().is_recording());
-        EXPECT_EQ(prompter.ScriptTextView->alpha, 1.0) << "the kept take lifts the dimming at once";
-        EXPECT_TRUE(prompter.engine().has_tick_source()) << "prompting goes on";
+        EXPECT_EQ(prompter.outlets().ScriptTextView->alpha, 1.0) << "the kept take lifts the dimming at once";
+        EXPECT_TRUE(prompter.run().engine().has_tick_source()) << "prompting goes on";
         loop.advance(75 - c.expected_seconds - 1);
         ASSERT_TRUE(device->tap("stopButton"));
         device->settle();
@@ -246,12 +246,12 @@ TEST_F(Recording, OnlyATakeFlaggedUnfinishedIsDropped)
         auto& prompter = open_prompter();
         auto take = temporary_take();
         files::write(take, sim::encode_test_movie({ 5, 100, 20, "front" }));
-        prompter.ScriptTextView->alpha = 0.5;
-        prompter.captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), take, c.error);
+        prompter.outlets().ScriptTextView->alpha = 0.5;
+        scriptViewControllerTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), take, c.error);
         device->settle();
         EXPECT_EQ(saved().size(), c.kept ? 1u : 0u);
         EXPECT_EQ(logged("didFinishRecordingToOutputFileAtURL - success"), c.kept);
-        EXPECT_EQ(prompter.ScriptTextView->alpha, c.kept ? 1.0 : 0.5);
+        EXPECT_EQ(prompter.outlets().ScriptTextView->alpha, c.kept ? 1.0 : 0.5);
         EXPECT_TRUE(files::exists(take));
         device.reset();
         std::filesystem::remove_all(std::filesystem::path(folder()));
@@ -262,7 +262,7 @@ TEST_F(Recording, AFailedCopyIsOnlyLogged)
 {
     launch();
     auto& prompter = open_prompter();
-    prompter.captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), temporary_take() + ".missing", std::nullopt);
+    scriptViewControllerTestApi(prompter).recording().captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(output(), temporary_take() + ".missing", std::nullopt);
     device->settle();
     auto lines = device->log().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](auto const& line) { return line.starts_with("Error copying video to app directory: "); }));
@@ -280,14 +280,14 @@ TEST_F(Recording, TheCameraToggleAlternatesOnlyWithTwoCameras)
 
     launch();
     auto& prompter = open_prompter();
-    auto* session = dynamic_cast<sim::SimCaptureSession*>(prompter.capture_session());
+    auto* session = dynamic_cast<sim::SimCaptureSession*>(prompter.recording().capture().session.get());
     ASSERT_NE(session, nullptr);
     // The toggle is a control on the prompter, tapped like any other.
     for (auto expected : { CaptureDevicePosition::Back, CaptureDevicePosition::Front, CaptureDevicePosition::Back }) {
         ASSERT_TRUE(device->tap("cameraToggleButton"));
-        EXPECT_EQ(prompter.capture().video_input->device->position, expected);
+        EXPECT_EQ(prompter.recording().capture().video_input->device->position, expected);
         EXPECT_EQ(session->camera_position(), expected);
-        auto* connection = prompter.capture().movie_output->connection_with_media_type(CaptureMediaType::Video);
+        auto* connection = prompter.recording().capture().movie_output->connection_with_media_type(CaptureMediaType::Video);
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->video_min_frame_duration(), MediaTime::make(1, 20)) << "still 20 frames per second";
         EXPECT_EQ(connection->video_max_frame_duration(), MediaTime::make(1, 20));
@@ -307,9 +307,9 @@ TEST_F(Recording, AScriptWithoutRecordingAfterARecordingOne)
     device->settle();
     auto& plain = open_prompter(1);
     ASSERT_TRUE(device->tap("startButton"));
-    EXPECT_EQ(plain.ScriptTextView->alpha, 1.0);
-    EXPECT_FALSE(plain.capture_session()->is_running());
-    EXPECT_EQ(plain.capture().camera_view, nullptr);
+    EXPECT_EQ(plain.outlets().ScriptTextView->alpha, 1.0);
+    EXPECT_FALSE(plain.recording().capture().session->is_running());
+    EXPECT_EQ(plain.recording().capture().camera_view, nullptr);
 }
 
 TEST_F(Recording, ATakeStartedBeforeLeavingIsSaved)

@@ -76,13 +76,13 @@ TEST_F(GeneratedSpeech, TheTextMovesWhileTheSpeakerSpeaksAndHaltsInTheSilence)
     ASSERT_TRUE(device->tap("startButton"));
 
     auto expected = reference_levels();
-    auto& text = *screen.ScriptTextView;
+    auto& text = *screen.outlets().ScriptTextView;
     std::vector<double> offsets;
     int moving_in_speech = 0, samples_in_speech = 0;
     for (size_t k = 1; k <= expected.size(); ++k) {
         loop.advance(VoiceScroll::sampling_interval_seconds);
         bool loud = expected[k - 1] > VoiceScroll::threshold_db;
-        bool moving = screen.engine().has_tick_source();
+        bool moving = screen.run().engine().has_tick_source();
         EXPECT_EQ(moving, loud) << "sample " << k << " at " << expected[k - 1] << " dBFS";
         offsets.push_back(text.content_offset().y);
 

@@ -24,8 +24,8 @@ protected:
 
     sim::SimAudio& microphone() { return *device->platform().audio; }
     scriptViewController& prompter() { return *top_prompter(*device); }
-    bool ticking() { return prompter().engine().has_tick_source(); }
-    double offset() { return prompter().ScriptTextView->content_offset().y; }
+    bool ticking() { return prompter().run().engine().has_tick_source(); }
+    double offset() { return prompter().outlets().ScriptTextView->content_offset().y; }
     void start() { ASSERT_TRUE(device->tap("startButton")); }
     void stop() { ASSERT_TRUE(device->tap("stopButton")); }
     // Up to and including the next sample.
@@ -70,7 +70,7 @@ TEST_F(VoiceScrolling, EachSampleSwitchesTheTextOnOrOffByTheThreshold)
         for (size_t i = 0; i < c.levels.size(); ++i) {
             next_sample();
             EXPECT_EQ(ticking(), c.moving[i]) << "after sample " << i;
-            EXPECT_EQ(prompter().engine().ScrollIsRunning, c.moving[i]) << "after sample " << i;
+            EXPECT_EQ(prompter().run().engine().ScrollIsRunning, c.moving[i]) << "after sample " << i;
         }
         EXPECT_EQ(lines(detected), c.started);
         EXPECT_EQ(lines(not_detected), c.stopped);
@@ -97,15 +97,15 @@ TEST_F(VoiceScrolling, TheTextMovesAtTheEngineSpeedOnlyWhileLoud)
 TEST_F(VoiceScrolling, StartingListensWithTheRecorderAsTheScreenSetsItUp)
 {
     auto& screen = open_voiced();
-    screen.sliderControlView->alpha = 0.7;
+    screen.outlets().sliderControlView->alpha = 0.7;
     start();
-    EXPECT_TRUE(screen.startButton->hidden);
-    EXPECT_FALSE(screen.stopButton->hidden);
-    EXPECT_EQ(screen.sliderControlView->alpha, 0.7) << "voice runs leave the slider container alone";
+    EXPECT_TRUE(screen.outlets().startButton->hidden);
+    EXPECT_FALSE(screen.outlets().stopButton->hidden);
+    EXPECT_EQ(screen.outlets().sliderControlView->alpha, 0.7) << "voice runs leave the slider container alone";
     EXPECT_EQ(microphone().session().category(), AudioCategory::PlayAndRecord);
     EXPECT_TRUE(microphone().session().active());
     EXPECT_TRUE(microphone().listening());
-    auto* recorder = screen.voice().recorder();
+    auto* recorder = screen.run().voice().recorder();
     ASSERT_TRUE(recorder);
     EXPECT_TRUE(recorder->metering_enabled());
     auto settings = VoiceScroll::recorder_settings();
@@ -122,12 +122,12 @@ TEST_F(VoiceScrolling, StopEndsListeningAndKeepsTheRecorderForTheNextStart)
     start();
     next_sample();
     ASSERT_TRUE(ticking());
-    auto* recorder = screen.voice().recorder();
+    auto* recorder = screen.run().voice().recorder();
 
     stop();
     EXPECT_FALSE(ticking());
-    EXPECT_FALSE(screen.engine().ScrollIsRunning);
-    EXPECT_FALSE(screen.voice().has_level_timer());
+    EXPECT_FALSE(screen.run().engine().ScrollIsRunning);
+    EXPECT_FALSE(screen.run().voice().has_level_timer());
     EXPECT_FALSE(recorder->is_recording());
     EXPECT_FALSE(microphone().session().active());
     int updates = microphone().meter_updates();
@@ -137,7 +137,7 @@ TEST_F(VoiceScrolling, StopEndsListeningAndKeepsTheRecorderForTheNextStart)
     start();
     next_sample();
     EXPECT_TRUE(ticking()) << "sampling resumes";
-    EXPECT_EQ(screen.voice().recorder(), recorder);
+    EXPECT_EQ(screen.run().voice().recorder(), recorder);
     EXPECT_EQ(microphone().recorders_made(), 1);
     EXPECT_EQ(microphone().session().activations(), 2);
 }
@@ -169,14 +169,14 @@ TEST_F(VoiceScrolling, StopEndsListeningEvenIfTheVoiceSettingWasSwitchedOffMeanw
     // The tablet's settings screen saves without stopping the run.
     device->store().set(keys::isMagicScrollingArray, List { false });
     post(notifications::TestNotification);
-    ASSERT_FALSE(screen.isMagicScrolling);
+    ASSERT_FALSE(screen.presentation().settings().flag(keys::isMagicScrollingArray));
 
     stop();
     EXPECT_FALSE(ticking());
-    EXPECT_FALSE(screen.voice().has_level_timer());
+    EXPECT_FALSE(screen.run().voice().has_level_timer());
     EXPECT_FALSE(microphone().listening());
     EXPECT_FALSE(microphone().session().active());
-    EXPECT_FALSE(screen.engine().ScrollIsRunning);
+    EXPECT_FALSE(screen.run().engine().ScrollIsRunning);
 }
 
 TEST_F(VoiceScrolling, LeavingTheScreenKeepsListeningUntilTheRunStops)
@@ -219,7 +219,7 @@ TEST_F(VoiceScrolling, SamplingPausesWhileTheTextIsDragged)
 TEST_F(VoiceScrolling, AtTheEndOfTheTextEachLoudSampleEndsTheRunAgain)
 {
     auto& screen = open_voiced();
-    auto& text = *screen.ScriptTextView;
+    auto& text = *screen.outlets().ScriptTextView;
     double end = text.content_size().height - text.frame.size.height;
     text.set_content_offset({ 0, end });
     microphone().set_level(-10);
@@ -229,7 +229,7 @@ TEST_F(VoiceScrolling, AtTheEndOfTheTextEachLoudSampleEndsTheRunAgain)
         EXPECT_EQ(lines(detected), i + 1);
         loop.advance_frames(1);
         EXPECT_FALSE(ticking()) << "the first step ends the run";
-        EXPECT_FALSE(screen.engine().ScrollIsRunning);
+        EXPECT_FALSE(screen.run().engine().ScrollIsRunning);
         EXPECT_EQ(text.content_offset().y, end);
     }
     EXPECT_EQ(lines(detected), 3);
@@ -262,7 +262,7 @@ TEST_F(VoiceScrolling, AMicrophoneThatCannotBeUsedLeavesTheTextStillWithOneLogLi
         EXPECT_EQ(lines(std::string("Voice scrolling cannot use the microphone: ") + c.reason), 1);
         EXPECT_EQ(lines(detected), 0);
         stop();
-        EXPECT_FALSE(prompter().voice().has_level_timer());
+        EXPECT_FALSE(prompter().run().voice().has_level_timer());
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(VoiceScrolling, ARecorderThatCouldNotBeMadeIsTriedAgainAtTheNextStart)
     microphone().refuse_recorders("no sound input device");
     start();
     stop();
-    EXPECT_FALSE(screen.voice().recorder());
+    EXPECT_FALSE(screen.run().voice().recorder());
     microphone().refuse_recorders("");
     start();
     next_sample();
