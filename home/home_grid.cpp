@@ -5,6 +5,7 @@
 #include "home/home_constants.h"
 #include "home/open_script.h"
 #include "home/rearrange.h"
+#include "library/library_operations.h"
 #include "library/library_records.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"
@@ -267,7 +268,7 @@ void HomeGrid::collectionViewMoveItemAtIndexPathToIndexPath(CollectionView&, Ind
 
 void HomeGrid::collectionViewMoveItemAtIndexPathToIndexPath(std::int64_t from, std::int64_t to)
 {
-    m_operations.collectionViewMoveItemAtIndexPathToIndexPath(
+    m_operations.moves().collectionViewMoveItemAtIndexPathToIndexPath(
         { m_library_list, m_folders.isInsideFolder(), m_folders.currentFolderDataSource(), m_folders.selectedFolder() }, from, to);
 }
 

@@ -17,7 +17,7 @@
 
 #include "home/CatCollectionViewReorder.h"
 #include "home/CustomCollectionViewCell.h"
-#include "library/library_operations.h"
+#include "library/library_host.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/toolbar.h"
@@ -33,6 +33,7 @@ namespace cw {
 class FixedControls;
 class FolderNavigation;
 class GestureRecognizer;
+class LibraryOperations;
 class RearrangeMode;
 class Screen;
 

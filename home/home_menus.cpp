@@ -73,9 +73,9 @@ void HomeMenus::present_option_sheet(std::int64_t position, Value const& record)
     std::unique_ptr<AlertController> sheet;
     if (inside && is_script_record(record)) {
         sheet = make_sheet(m_home.context(), "Script Options");
-        sheet->add_action("Move Out of Folder", AlertActionStyle::Default, [this, name](AlertController&) { m_parts.operations.moveScriptWithName(name); });
+        sheet->add_action("Move Out of Folder", AlertActionStyle::Default, [this, name](AlertController&) { m_parts.operations.moves().moveScriptWithName(name); });
         sheet->add_action("Re-arrange", AlertActionStyle::Default, [this](AlertController&) { m_parts.rearrange.enterRearrangeMode(); });
-        sheet->add_action("Delete", AlertActionStyle::Destructive, [this, name](AlertController&) { m_parts.operations.deleteScriptWithName(name); });
+        sheet->add_action("Delete", AlertActionStyle::Destructive, [this, name](AlertController&) { m_parts.operations.deletion().deleteScriptWithName(name); });
     } else if (!inside && is_folder_record(record)) {
         sheet = make_sheet(m_home.context(), "Folder Options");
         sheet->add_action("Rename", AlertActionStyle::Default, [this, position](AlertController&) { m_parts.dialogs.showRenameFolderAlertForFolderAtIndex(position); });
@@ -85,7 +85,7 @@ void HomeMenus::present_option_sheet(std::int64_t position, Value const& record)
         sheet = make_sheet(m_home.context(), "Script Options");
         sheet->add_action("Move to Folder", AlertActionStyle::Default, [this, position](AlertController&) { m_parts.dialogs.showFolderSelectionSheetForScriptAtIndex(position); });
         sheet->add_action("Re-arrange", AlertActionStyle::Default, [this](AlertController&) { m_parts.rearrange.enterRearrangeMode(); });
-        sheet->add_action("Delete", AlertActionStyle::Destructive, [this, name](AlertController&) { m_parts.operations.deleteScriptWithName(name); });
+        sheet->add_action("Delete", AlertActionStyle::Destructive, [this, name](AlertController&) { m_parts.operations.deletion().deleteScriptWithName(name); });
     } else {
         return;
     }

@@ -35,7 +35,7 @@ void LibraryDialogs::createScript()
 
 void LibraryDialogs::createScriptNamed(std::string const& name)
 {
-    if (m_operations.scriptNameExists(name)) {
+    if (m_operations.folders().scriptNameExists(name)) {
         promptScriptNameExists();
         return;
     }
@@ -61,7 +61,7 @@ void LibraryDialogs::createFolder()
     alert->add_action("Save", AlertActionStyle::Default, [this](AlertController& answered) {
         auto name = answered.field_text(0);
         if (!name.empty())
-            m_operations.createFolderWithName(name);
+            m_operations.folders().createFolderWithName(name);
     });
     alert->add_action("Cancel", AlertActionStyle::Cancel);
     m_home.present(std::move(alert), true);
@@ -75,7 +75,7 @@ void LibraryDialogs::showRenameFolderAlertForFolderAtIndex(std::int64_t index)
     alert->add_action("Rename", AlertActionStyle::Default, [this, index](AlertController& answered) {
         auto text = answered.field_text(0);
         if (!text.empty())
-            m_operations.renameFolderAtIndex(index, text);
+            m_operations.folders().renameFolderAtIndex(index, text);
     });
     m_home.present(std::move(alert), true);
 }
@@ -86,7 +86,7 @@ void LibraryDialogs::confirmFolderDeletionForFolderAtIndex(std::int64_t index)
     alert->add_action("Cancel", AlertActionStyle::Cancel);
     alert->add_action("Delete", AlertActionStyle::Destructive, [this, index](AlertController&) {
         m_home.context().log.line(format("Deleting folder at index: %ld", { index }));
-        m_operations.deleteFolderAtIndex(index);
+        m_operations.folders().deleteFolderAtIndex(index);
     });
     m_home.present(std::move(alert), true);
 }
@@ -101,7 +101,7 @@ void LibraryDialogs::showFolderSelectionSheetForScriptAtIndex(std::int64_t scrip
         if (!is_folder_record(item))
             continue;
         sheet->add_action(record_name(item), AlertActionStyle::Default, [this, script, folder](AlertController&) {
-            m_operations.moveScriptAtIndexToFolder(script, folder);
+            m_operations.moves().moveScriptAtIndexToFolder(script, folder);
         });
         ++folder;
     }

@@ -2,7 +2,7 @@
 
 #include "editScriptViewController.h"
 
-#include "library/library_operations.h"
+#include "library/library_deletion.h"
 #include "library/library_records.h"
 #include "library/store_keys.h"
 #include "platform/foundation/format.h"

@@ -1,8 +1,4 @@
-// Deleting a script by name: its record goes from the library list (from
-// the top level or from its folder, whichever comes first), then its title,
-// text and settings go from the parallel lists.
-
-#include "library_operations.h"
+#include "library_deletion.h"
 
 #include "library/library_dialogs.h"
 #include "library/library_records.h"
@@ -14,34 +10,34 @@
 
 namespace cw {
 
-void LibraryOperations::deleteScriptWithName(std::string const& name)
+void LibraryDeletion::deleteScriptWithName(std::string const& name)
 {
-    m_presenter.present(make_delete_script_confirmation(m_presenter.context(), name, [this, name] {
+    m_host.presenter().present(make_delete_script_confirmation(m_host.context(), name, [this, name] {
         deleteScriptConfirmedWithName(name);
     }),
         true);
 }
 
-void LibraryOperations::deleteScriptConfirmedWithName(std::string const& name)
+void LibraryDeletion::deleteScriptConfirmedWithName(std::string const& name)
 {
     auto removal = removeScriptRecordWithName(name);
     if (!removal.found()) {
-        log(format("Script '%@' not found for deletion.", { name }));
+        m_host.log(format("Script '%@' not found for deletion.", { name }));
         return;
     }
     removeScriptDataWithName(name);
 
-    m_grid.configureCollectionView();
-    m_grid.reloadData();
+    m_host.grid().configureCollectionView();
+    m_host.grid().reloadData();
     if (removal.where == RecordRemoval::Where::Folder)
-        log(format("Deleted script '%@' from folder '%@'", { name, removal.folder_name }));
+        m_host.log(format("Deleted script '%@' from folder '%@'", { name, removal.folder_name }));
     else
-        log(format("Deleted script '%@'", { name }));
+        m_host.log(format("Deleted script '%@'", { name }));
 }
 
-RecordRemoval LibraryOperations::removeScriptRecordWithName(std::string const& name)
+RecordRemoval LibraryDeletion::removeScriptRecordWithName(std::string const& name)
 {
-    return remove_script_record_with_name(store(), name);
+    return remove_script_record_with_name(m_host.store(), name);
 }
 
 // The first match in list order decides: a folder holding the name that
@@ -76,16 +72,16 @@ RecordRemoval remove_script_record_with_name(Defaults& store, std::string const&
     return {};
 }
 
-void LibraryOperations::removeScriptDataWithName(std::string const& name)
+void LibraryDeletion::removeScriptDataWithName(std::string const& name)
 {
-    auto scripts = ScriptLists::load(store());
+    auto scripts = ScriptLists::load(m_host.store());
     auto k = find_script_index(scripts.titles, name);
     if (!k)
         return;
     scripts.remove_at(*k);
-    scripts.store_titles(store());
-    scripts.store_texts(store());
-    scripts.store_settings(store());
+    scripts.store_titles(m_host.store());
+    scripts.store_texts(m_host.store());
+    scripts.store_settings(m_host.store());
 }
 
 }

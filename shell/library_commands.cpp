@@ -163,11 +163,11 @@ void register_library_commands(Driver& driver)
     });
     driver.add_command("move_out", [](Driver& d, Json const& r) {
         auto name = required_string(r, "name");
-        return on_home(d, r, [&](ViewController& home) { home.library().moveScriptWithName(name); });
+        return on_home(d, r, [&](ViewController& home) { home.library().moves().moveScriptWithName(name); });
     });
     driver.add_command("delete_script", [](Driver& d, Json const& r) {
         auto name = required_string(r, "name");
-        return on_home(d, r, [&](ViewController& home) { home.library().deleteScriptWithName(name); });
+        return on_home(d, r, [&](ViewController& home) { home.library().deletion().deleteScriptWithName(name); });
     });
     driver.add_command("reorder", [](Driver& d, Json const& r) {
         auto from = required_integer(r, "from");

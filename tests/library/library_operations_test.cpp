@@ -60,28 +60,28 @@ TEST(LibraryOperations, LogLinesGridRebuildsAndPersistence)
     };
     std::string const dump = "Folder deleted successfully. Updated combinedDataSource: ";
     Case cases[] = {
-        { "create a folder", [](Ops& o) { o.createFolderWithName("New"); }, { "<reload>", "<grid build>" }, true, false },
-        { "create a folder named like a top-level script", [](Ops& o) { o.createFolderWithName("Alpha"); }, {}, false, false },
-        { "create a folder named like a script inside a folder", [](Ops& o) { o.createFolderWithName("Notes"); }, { "<reload>", "<grid build>" }, true, false },
-        { "rename, even to another folder's name", [](Ops& o) { o.renameFolderAtIndex(1, "Beta"); }, { "<grid build>", "<reload>" }, true, false },
-        { "rename with an empty text", [](Ops& o) { o.renameFolderAtIndex(1, ""); }, {}, false, false },
-        { "rename past the end", [](Ops& o) { o.renameFolderAtIndex(4, "X"); }, {}, false, false },
-        { "rename before the start", [](Ops& o) { o.renameFolderAtIndex(-1, "X"); }, {}, false, false },
-        { "delete a folder", [](Ops& o) { o.deleteFolderAtIndex(1); }, { dump, "<grid build>", "<reload>" }, true, true },
-        { "delete a folder past the end", [](Ops& o) { o.deleteFolderAtIndex(4); }, { "Invalid index: 4" }, false, false },
-        { "delete a folder before the start", [](Ops& o) { o.deleteFolderAtIndex(-1); }, { "Invalid index: -1" }, false, false },
-        { "delete a script as a folder", [](Ops& o) { o.deleteFolderAtIndex(0); }, { "Invalid item type at index 0. It's not a folder." }, false, false },
-        { "move into a folder", [](Ops& o) { o.moveScriptAtIndexToFolder(2, 1); }, { "Script moved to Beta", "<grid build>", "<reload>" }, true, false },
-        { "move into a folder that is not there", [](Ops& o) { o.moveScriptAtIndexToFolder(0, 2); }, { "Invalid indices for script or folder." }, false, false },
-        { "move a script that is not there", [](Ops& o) { o.moveScriptAtIndexToFolder(4, 0); }, { "Invalid indices for script or folder." }, false, false },
-        { "move with a negative position", [](Ops& o) { o.moveScriptAtIndexToFolder(-1, 0); }, { "Invalid indices for script or folder." }, false, false },
-        { "move a folder into a folder", [](Ops& o) { o.moveScriptAtIndexToFolder(1, 1); }, { "Invalid indices for script or folder." }, false, false },
-        { "move out of a folder", [](Ops& o) { o.moveScriptWithName("Extra"); }, { "<grid build>", "<reload>", "Moved script 'Extra' out of folder 'Talks'" }, true, true },
-        { "move out a script in no folder", [](Ops& o) { o.moveScriptWithName("Alpha"); }, { "Script 'Alpha' not found in any folder." }, false, false },
-        { "delete a top-level script", [](Ops& o) { o.deleteScriptConfirmedWithName("Alpha"); }, { "<grid build>", "<reload>", "Deleted script 'Alpha'" }, true, false },
-        { "delete a script in a folder", [](Ops& o) { o.deleteScriptConfirmedWithName("Extra"); }, { "<grid build>", "<reload>", "Deleted script 'Extra' from folder 'Talks'" }, true, false },
-        { "delete a script nobody has", [](Ops& o) { o.deleteScriptConfirmedWithName("Nobody"); }, { "Script 'Nobody' not found for deletion." }, false, false },
-        { "a folder name is not a script name", [](Ops& o) { o.deleteScriptConfirmedWithName("Talks"); }, { "Script 'Talks' not found for deletion." }, false, false },
+        { "create a folder", [](Ops& o) { o.folders().createFolderWithName("New"); }, { "<reload>", "<grid build>" }, true, false },
+        { "create a folder named like a top-level script", [](Ops& o) { o.folders().createFolderWithName("Alpha"); }, {}, false, false },
+        { "create a folder named like a script inside a folder", [](Ops& o) { o.folders().createFolderWithName("Notes"); }, { "<reload>", "<grid build>" }, true, false },
+        { "rename, even to another folder's name", [](Ops& o) { o.folders().renameFolderAtIndex(1, "Beta"); }, { "<grid build>", "<reload>" }, true, false },
+        { "rename with an empty text", [](Ops& o) { o.folders().renameFolderAtIndex(1, ""); }, {}, false, false },
+        { "rename past the end", [](Ops& o) { o.folders().renameFolderAtIndex(4, "X"); }, {}, false, false },
+        { "rename before the start", [](Ops& o) { o.folders().renameFolderAtIndex(-1, "X"); }, {}, false, false },
+        { "delete a folder", [](Ops& o) { o.folders().deleteFolderAtIndex(1); }, { dump, "<grid build>", "<reload>" }, true, true },
+        { "delete a folder past the end", [](Ops& o) { o.folders().deleteFolderAtIndex(4); }, { "Invalid index: 4" }, false, false },
+        { "delete a folder before the start", [](Ops& o) { o.folders().deleteFolderAtIndex(-1); }, { "Invalid index: -1" }, false, false },
+        { "delete a script as a folder", [](Ops& o) { o.folders().deleteFolderAtIndex(0); }, { "Invalid item type at index 0. It's not a folder." }, false, false },
+        { "move into a folder", [](Ops& o) { o.moves().moveScriptAtIndexToFolder(2, 1); }, { "Script moved to Beta", "<grid build>", "<reload>" }, true, false },
+        { "move into a folder that is not there", [](Ops& o) { o.moves().moveScriptAtIndexToFolder(0, 2); }, { "Invalid indices for script or folder." }, false, false },
+        { "move a script that is not there", [](Ops& o) { o.moves().moveScriptAtIndexToFolder(4, 0); }, { "Invalid indices for script or folder." }, false, false },
+        { "move with a negative position", [](Ops& o) { o.moves().moveScriptAtIndexToFolder(-1, 0); }, { "Invalid indices for script or folder." }, false, false },
+        { "move a folder into a folder", [](Ops& o) { o.moves().moveScriptAtIndexToFolder(1, 1); }, { "Invalid indices for script or folder." }, false, false },
+        { "move out of a folder", [](Ops& o) { o.moves().moveScriptWithName("Extra"); }, { "<grid build>", "<reload>", "Moved script 'Extra' out of folder 'Talks'" }, true, true },
+        { "move out a script in no folder", [](Ops& o) { o.moves().moveScriptWithName("Alpha"); }, { "Script 'Alpha' not found in any folder." }, false, false },
+        { "delete a top-level script", [](Ops& o) { o.deletion().deleteScriptConfirmedWithName("Alpha"); }, { "<grid build>", "<reload>", "Deleted script 'Alpha'" }, true, false },
+        { "delete a script in a folder", [](Ops& o) { o.deletion().deleteScriptConfirmedWithName("Extra"); }, { "<grid build>", "<reload>", "Deleted script 'Extra' from folder 'Talks'" }, true, false },
+        { "delete a script nobody has", [](Ops& o) { o.deletion().deleteScriptConfirmedWithName("Nobody"); }, { "Script 'Nobody' not found for deletion." }, false, false },
+        { "a folder name is not a script name", [](Ops& o) { o.deletion().deleteScriptConfirmedWithName("Talks"); }, { "Script 'Talks' not found for deletion." }, false, false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.label);
@@ -116,7 +116,7 @@ TEST(LibraryOperations, DuplicateFolderNameDialog)
         SCOPED_TRACE(c.label);
         Session session;
         auto& device = session.device;
-        session.operations->createFolderWithName("Talks");
+        session.operations->folders().createFolderWithName("Talks");
         auto* alert = device.alert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alert_title(), "Duplicate Folder Name");
@@ -151,11 +151,11 @@ TEST(LibraryOperations, MovingTheSameRecordIntoAFolderTwiceIsRefused)
     device.log().take_new_lines();
 
     auto before = device.store().snapshot();
-    home.library().moveScriptAtIndexToFolder(0, 0);
+    home.library().moves().moveScriptAtIndexToFolder(0, 0);
     EXPECT_EQ(device.log().take_new_lines(), std::vector<std::string> { "Script is already in the target folder." });
     EXPECT_EQ(device.store().snapshot(), before);
 
-    home.library().moveScriptAtIndexToFolder(1, 0);
+    home.library().moves().moveScriptAtIndexToFolder(1, 0);
     EXPECT_TRUE(device.log().contains("Script moved to Talks"));
     EXPECT_EQ(top_level_names(device.store()), (std::vector<std::string> { "Intro", "Talks/" }));
     auto talks = device.store().list(keys::combinedDataSource)[1];
@@ -169,8 +169,8 @@ TEST(LibraryOperations, FolderChoiceFollowsTheGridOrderNotTheOrderOfCreation)
     SimDevice device(loop, library_store({ { "Intro", 10 } }, List { script_item("Intro") }));
     device.launch();
     auto& home = home_of(device);
-    home.library().createFolderWithName("First");
-    home.library().createFolderWithName("Second");
+    home.library().folders().createFolderWithName("First");
+    home.library().folders().createFolderWithName("Second");
     home.grid().collectionViewMoveItemAtIndexPathToIndexPath(2, 1);
     ASSERT_EQ(top_level_names(device.store()), (std::vector<std::string> { "Intro", "Second/", "First/" }));
 
@@ -196,7 +196,7 @@ TEST(LibraryOperations, MovingOutOfAFolderOfThreeKeepsTheIdentifierAndTheOthers)
     SimDevice device(loop, library_store({ { "A", 10 }, { "B", 20 }, { "C", 30 }, { "D", 40 } },
                                List { script_item("D"), folder_item("Talks", { "A", "B", "C" }) }));
     device.launch();
-    home_of(device).library().moveScriptWithName("B");
+    home_of(device).library().moves().moveScriptWithName("B");
 
     auto library = device.store().list(keys::combinedDataSource);
     ASSERT_EQ(library.size(), 3u);
@@ -228,10 +228,10 @@ TEST(LibraryOperations, TheFirstRecordInListOrderDecidesWhereADeletionHappens)
         SimDevice device(loop, library_store({ { "Same", 10 }, { "Other", 20 }, { "Same", 30 } }, c.library));
         device.launch();
         auto& home = home_of(device);
-        auto removal = home.library().removeScriptRecordWithName("Same");
+        auto removal = home.library().deletion().removeScriptRecordWithName("Same");
         EXPECT_EQ(removal.where, c.where);
         EXPECT_EQ(removal.folder_name, c.where == RecordRemoval::Where::Folder ? "F" : "");
-        home.library().removeScriptDataWithName("Same");
+        home.library().deletion().removeScriptDataWithName("Same");
         EXPECT_EQ(top_level_names(device.store()), c.top_level);
         EXPECT_EQ(device.store().list(keys::textSizeArray), (List { 20.0, 30.0 }));
         EXPECT_EQ(string_list(device.store().list(keys::scriptTextArray)), (std::vector<std::string> { "text of Other", "text of Same" }));
@@ -249,7 +249,7 @@ TEST(LibraryOperations, DeleteConfirmationAsksFirst)
         SCOPED_TRACE(c.action);
         Session session;
         auto& device = session.device;
-        home_of(device).library().deleteScriptWithName("Extra");
+        home_of(device).library().deletion().deleteScriptWithName("Extra");
         auto* alert = device.alert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alert_title(), "Confirm Deletion");
@@ -295,7 +295,7 @@ TEST(LibraryOperations, ReorderStoresTheNewOrder)
         List grid = store.list(keys::combinedDataSource);
         Value selected = c.folder_still_stored ? grid[1] : folder_item("Talks", { "Notes" });
         List folder = folder_scripts(grid[1]);
-        session.operations->collectionViewMoveItemAtIndexPathToIndexPath({ grid, c.inside_folder, folder, selected }, c.from, c.to);
+        session.operations->moves().collectionViewMoveItemAtIndexPathToIndexPath({ grid, c.inside_folder, folder, selected }, c.from, c.to);
         EXPECT_EQ(session.device.log().take_new_lines(), c.lines);
         EXPECT_EQ(top_level_names(store), c.top_level);
         EXPECT_EQ(folder_contents(store, "Talks"), c.talks);

@@ -97,11 +97,11 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
             },
             { "Talks/", "Gamma/", "Alpha", "Notes/", "Omega" }, { { "Omega", 56 } } },
         { "move Intro out of Gamma",
-            [](SimDevice& d) { home_of(d).library().moveScriptWithName("Intro"); },
+            [](SimDevice& d) { home_of(d).library().moves().moveScriptWithName("Intro"); },
             { "Talks/", "Gamma/", "Alpha", "Notes/", "Omega", "Intro" }, {} },
         { "delete Alpha by name",
             [](SimDevice& d) {
-                home_of(d).library().deleteScriptWithName("Alpha");
+                home_of(d).library().deletion().deleteScriptWithName("Alpha");
                 answer(d, "Delete");
             },
             { "Talks/", "Gamma/", "Notes/", "Omega", "Intro" }, { { "Alpha", std::nullopt } } },
@@ -144,7 +144,7 @@ TEST(LibrarySequence, EveryOperationKeepsTheStoreConsistent)
             { "Gamma/", "Notes/", "Intro", "Draft" }, { { "Omega", std::nullopt } } },
         { "a script inside a folder deleted by name",
             [](SimDevice& d) {
-                home_of(d).library().deleteScriptWithName("Outro");
+                home_of(d).library().deletion().deleteScriptWithName("Outro");
                 answer(d, "Delete");
                 EXPECT_TRUE(folder_contents(d.store(), "Gamma").empty());
             },
