@@ -163,13 +163,4 @@ bool store_script_element(Defaults& store, Log& log, List& working, char const* 
     return true;
 }
 
-void load_settings_lists(Defaults const& store, std::initializer_list<List*> into)
-{
-    if (into.size() != script_setting_count)
-        throw std::logic_error("load_settings_lists needs one field per per-script setting");
-    std::size_t i = 0;
-    for (auto* list : into)
-        *list = store.list(script_settings_schema[i++].key);
-}
-
 }

@@ -29,7 +29,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,9 +166,5 @@ private:
 // log. Answers whether it stored.
 bool store_script_element(Defaults&, Log&, List& working, char const* key, std::int64_t index, std::size_t script_count,
     Value value, Value const& fill);
-
-// Reads the per-script settings lists into a screen's own fields, given in
-// table order. For screens that still keep one field per list.
-void load_settings_lists(Defaults const&, std::initializer_list<List*> into);
 
 }
