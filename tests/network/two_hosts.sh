@@ -13,12 +13,8 @@ set -u
 node=${1:?usage: two_hosts.sh PEER_NODE}
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "not root"
-for tool in unshare ip dbus-daemon avahi-daemon avahi-browse; do
-    command -v "$tool" >/dev/null || skip "$tool is missing"
-done
-unshare --net true 2>/dev/null || skip "cannot make network namespaces here"
+. "$here/needs.sh"
+needs_namespaces
 
 work=$(mktemp -d /tmp/cw-two-hosts.XXXXXX)
 tag=$$

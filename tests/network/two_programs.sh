@@ -18,14 +18,10 @@ set -u
 program=$(realpath "${1:?usage: two_programs.sh CUEWRIGHT}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "not root"
-for tool in unshare nsenter ip ss dbus-daemon avahi-daemon avahi-browse node; do
-    command -v "$tool" >/dev/null || skip "$tool is missing"
-done
+. "$here/needs.sh"
+needs_namespaces nsenter ss node
 node --experimental-websocket -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)' 2>/dev/null \
     || skip "this Node.js has no WebSocket client"
-unshare --net true 2>/dev/null || skip "cannot make network namespaces here"
 
 work=$(mktemp -d /tmp/cw-two-programs.XXXXXX)
 tag=$$
