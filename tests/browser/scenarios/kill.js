@@ -78,8 +78,8 @@ export const scenarios = [
       const { dataDir } = t.server;
       const answered = [];
       let server = t.server;
-      // Creating a script writes all nine lists and the library list;
-      // saving its text writes the texts. Kills land in either.
+      // Naming a new script keeps its title aside; saving it in the editor
+      // writes all nine lists and the library list. Kills land in either.
       const steps = (title) => [
         { cmd: 'create_script' },
         { cmd: 'answer', fields: [title], choose: 'Create Script' },
@@ -109,9 +109,10 @@ export const scenarios = [
         const exited = new Promise((resolve) => server.child.once('exit', resolve));
         server.child.kill('SIGKILL');
         await exited;
-        // The script's creation was answered before a kill in its save, and
-        // an answer that arrived before the kill is a promise kept too.
-        if (last === 3 || cutAnswered) answered.push(cut);
+        // A new script joins the library only when its editor saves it, so
+        // the cut script is owed only if that last step was answered before
+        // the kill.
+        if (cutAnswered) answered.push(cut);
         await page.close();
         server = await startServer({ program, dataDir });
       }
