@@ -110,9 +110,9 @@ export const scenarios = [
         server.child.kill('SIGKILL');
         await exited;
         // A new script joins the library only when its editor saves it, so
-        // the cut script is owed only if that last step was answered before
-        // the kill.
-        if (cutAnswered) answered.push(cut);
+        // the cut script is owed only if its save was answered before the
+        // kill.
+        if (last === 3 && cutAnswered) answered.push(cut);
         await page.close();
         server = await startServer({ program, dataDir });
       }
