@@ -36,8 +36,8 @@ ScriptSettingSpec const& script_setting(std::string_view key)
 std::vector<Value> script_start_values()
 {
     std::vector<Value> values;
-    for (auto const& spec : script_settings_schema)
-        values.push_back(spec.start_value());
+    for (auto const& setting : script_settings_schema)
+        values.push_back(setting.start_value());
     return values;
 }
 
@@ -143,8 +143,8 @@ std::string ScriptSettingsRow::short_lists() const
 
 bool ScriptSettingsRow::store(Defaults& store, Log& log, std::string_view key, Value value)
 {
-    auto const& spec = script_setting(key);
-    return store_script_element(store, log, m_lists.list(key), spec.key, m_index, m_script_count, std::move(value), spec.start_value());
+    auto const& setting = script_setting(key);
+    return store_script_element(store, log, m_lists.list(key), setting.key, m_index, m_script_count, std::move(value), setting.start_value());
 }
 
 bool store_script_element(Defaults& store, Log& log, List& working, char const* key, std::int64_t index, std::size_t script_count,

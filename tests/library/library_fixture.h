@@ -57,8 +57,8 @@ inline std::vector<Value> settings_for_size(double size)
     int divisor = 2;
     int channel = 0;
     std::vector<Value> values;
-    for (auto const& spec : script_settings_schema) {
-        switch (spec.kind) {
+    for (auto const& setting : script_settings_schema) {
+        switch (setting.kind) {
         case SettingKind::Number:
             values.emplace_back(size);
             break;

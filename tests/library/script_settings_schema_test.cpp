@@ -44,10 +44,10 @@ TEST(ScriptSettingsSchema, KeysAreUniqueAndStartValuesMatchTheirKind)
     auto starts = script_start_values();
     ASSERT_EQ(starts.size(), script_setting_count);
     for (size_t i = 0; i < script_setting_count; ++i) {
-        auto const& spec = script_settings_schema[i];
-        EXPECT_EQ(script_setting_row(spec.key), i) << spec.key << " has a twin";
-        bool kind_matches = spec.kind == SettingKind::Number ? starts[i].is_double() : spec.kind == SettingKind::Flag ? starts[i].is_boolean() : starts[i].is_bytes();
-        EXPECT_TRUE(kind_matches) << spec.key;
+        auto const& setting = script_settings_schema[i];
+        EXPECT_EQ(script_setting_row(setting.key), i) << setting.key << " has a twin";
+        bool kind_matches = setting.kind == SettingKind::Number ? starts[i].is_double() : setting.kind == SettingKind::Flag ? starts[i].is_boolean() : starts[i].is_bytes();
+        EXPECT_TRUE(kind_matches) << setting.key;
     }
     EXPECT_THROW(script_setting_row(keys::isHorizontalMirrorModeArray), std::logic_error);
 }
