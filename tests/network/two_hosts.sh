@@ -66,19 +66,8 @@ send() { echo "$2" >"$work/$1.cmd"; }
 # network namespace from outside.
 host_pid=
 start_host() { # name interface address
-    mkfifo "$work/$1.cmd"
-    touch "$work/$1.out" "$work/$1.host"
-    unshare --net --mount --pid --fork --mount-proc --propagation private \
-        bash "$here/ns_host.sh" "$1" "$2" "$3" "$work" "$node" >>"$work/$1.host" 2>&1 &
-    local unshare_pid=$!
-    pids+=("$unshare_pid")
-    host_pid=
-    for _ in $(seq 50); do
-        host_pid=$(cat /proc/"$unshare_pid"/task/*/children 2>/dev/null | awk '{print $1}')
-        [ -n "$host_pid" ] && break
-        sleep 0.1
-    done
-    [ -n "$host_pid" ] || { fail "host $1 did not start"; exit 1; }
+    touch "$work/$1.out"
+    start_ns_host "$1" "$2" "$3" "$node"
 }
 
 ip link add name "$if_a" type veth peer name "$if_b" || skip "cannot make a veth pair"

@@ -53,21 +53,6 @@ wait_for() { # file pattern seconds
 }
 
 host_pid=
-start_host() { # name interface address
-    mkfifo "$work/$1.cmd"
-    touch "$work/$1.host"
-    unshare --net --mount --pid --fork --mount-proc --propagation private \
-        bash "$here/ns_host.sh" "$1" "$2" "$3" "$work" /bin/false >>"$work/$1.host" 2>&1 &
-    local unshare_pid=$!
-    pids+=("$unshare_pid")
-    host_pid=
-    for _ in $(seq 50); do
-        host_pid=$(cat /proc/"$unshare_pid"/task/*/children 2>/dev/null | awk '{print $1}')
-        [ -n "$host_pid" ] && break
-        sleep 0.1
-    done
-    [ -n "$host_pid" ] || { fail "host $1 did not start"; exit 1; }
-}
 
 # A program on a host, in all its namespaces (the web server finds its
 # sockets in the host's /proc), under a machine name of its own (so the two
@@ -88,10 +73,10 @@ start_program() { # host_pid machine data listen port
 }
 
 ip link add name "$if_a" type veth peer name "$if_b" || skip "cannot make a veth pair"
-start_host a "$if_a" 10.231.0.1
+start_ns_host a "$if_a" 10.231.0.1 /bin/false
 ip link set "$if_a" netns "$host_pid"
 pid_a=$host_pid
-start_host b "$if_b" 10.231.0.2
+start_ns_host b "$if_b" 10.231.0.2 /bin/false
 ip link set "$if_b" netns "$host_pid"
 pid_b=$host_pid
 wait_for "$work/a.host" ready 20 || fail "host a has no D-Bus and avahi-daemon"
